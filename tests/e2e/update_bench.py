@@ -1,211 +1,240 @@
-"""Pieces of the bench for whole update runs: the loopback update server
-with its request log, zip packages, the updater's list rows and message
-boxes, and the files the updater leaves ("log.xml", "process.xml").
+"""Update-run bench: what the end-to-end scenarios of an update run and the
+demo (tools/demo.py) share, on top of kestrel_e2e.
 
-    with UpdateServer() as server, Machine("run", env=server.env()) as m:
-        server.add_index("Pellar D22", INDEX)
-        server.add_package("Apps/Notes.zip", {"setup.exe": INSTALLER})
+    with UpdateServer(root, faults=["drip=16384:50"]) as server:
         m.set_registry({SHARED_KEY: {"Server": server.url}})
         ...
+        assert server.paths() == ["/" + index_path("Pellar D22", "Media Den/"), ...]
 
-Standard library only; used inside the isolated namespace of the caller.
+- UpdateServer: tools/update-server.py on 127.0.0.1 (inside the bench's
+  namespace, so call isolate() first), with faults for every request and
+  its request log.
+- write_zip: a zip package from entry names and their bytes or files.
+- install_applications: Uninstall entries as an application's setup leaves
+  them, for the application inventory.
+- installer_doubles: the runner's installer and flashing-utility doubles
+  for a package, and the records they leave.
+- The main window of a run: its list rows (rows), a click on a row's check
+  box (click_check_box), the status line (wait_status), message boxes
+  (answer).
+- What the updater leaves: history_records ("log.xml"), pending_work
+  ("process.xml").
+- The demo catalogue (tools/demo): the demo machine (demo_machine) and its
+  update server's files (write_demo_server).
+
+Standard library only.
 """
 
-import io
+import configparser
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
+import xml.etree.ElementTree as ElementTree
 import zipfile
 
-from kestrel_e2e import BENCH, wait_until
+from kestrel_e2e import BENCH, wait_until, windows_path
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SERVER_SCRIPT = os.path.join(HERE, "..", "..", "tools", "update-server.py")
+_SERVER_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                              "update-server.py")
+UNINSTALL_KEY = r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall"
 
-INDEX_BASE = "pub/VEXA/Skylark/Release/"
-FAMILY_FOLDER = "Media Den/"
 
-# Controls of the main window.
+def index_path(model, family_folder, debug=False):
+    """The server path (without the leading "/") of a model's index."""
+    return "pub/VEXA/Skylark/%s/%s%s.idx" % ("Debug" if debug else "Release", family_folder,
+                                             model.replace("/", "_"))
+
+
+class UpdateServer:
+    """The bundled update server serving the files below root on a free
+    port of 127.0.0.1 (use it with `with`). faults apply to every request
+    (see tools/update-server.py); a single request can also ask for faults
+    with a path of the form /_fault/<faults>/<path>."""
+
+    def __init__(self, root, faults=(), log_path=None):
+        self.root = root
+        self.faults = list(faults)
+        self.log_path = log_path or root.rstrip("/") + "-requests.log"
+        self.url = None
+        self.process = None
+
+    def __enter__(self):
+        os.makedirs(self.root, exist_ok=True)
+        if os.path.exists(self.log_path):
+            os.remove(self.log_path)
+        port_file = self.log_path + ".port"
+        if os.path.exists(port_file):
+            os.remove(port_file)
+        command = [sys.executable, _SERVER_SCRIPT, "--root", self.root, "--port", "0",
+                   "--port-file", port_file, "--log", self.log_path]
+        for fault in self.faults:
+            command += ["--fault", fault]
+        self.process = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+        deadline = time.time() + 10
+        while not os.path.exists(port_file):
+            if self.process.poll() is not None or time.time() > deadline:
+                raise RuntimeError("the update server did not start")
+            time.sleep(0.05)
+        with open(port_file) as f:
+            self.url = "http://127.0.0.1:%d" % int(f.read())
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def stop(self):
+        """Ends the server: from now on every connection is refused."""
+        if self.process:
+            self.process.terminate()
+            self.process.wait()
+            self.process = None
+
+    def requests(self):
+        """Every request so far: method, path, headers, status, sent."""
+        try:
+            with open(self.log_path, encoding="utf-8") as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def paths(self):
+        return [request["path"] for request in self.requests()]
+
+
+def write_zip(path, files):
+    """Writes a deflated zip package: {entry name: bytes, or the path of a
+    file to take}. Entry names are stored as given (a test may give a hostile
+    one)."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as package:
+        for name, content in files.items():
+            if isinstance(content, bytes):
+                package.writestr(name, content)
+            else:
+                package.write(content, name)
+    return os.path.getsize(path)
+
+
+def install_applications(machine, applications):
+    """Uninstall entries {display name: version} ("DisplayName" and
+    "DisplayVersion" in a subkey of the display name's own)."""
+    machine.set_registry({
+        UNINSTALL_KEY + "\\" + name: {"DisplayName": name, "DisplayVersion": version}
+        for name, version in applications.items()})
+
+
+class InstallerDoubles:
+    """The runner's test doubles for a machine: installer() is a program
+    that records how it was started (as "setup.exe" or any name in a
+    package), romtool() the flashing utility that leaves the verdict its
+    image asks for ("dword 530" flashes). records() gives what they
+    recorded, one (program, arguments, working folder, CURDIR) per start.
+    Put env() into the machine's environment before starting the updater."""
+
+    def __init__(self, machine):
+        self.machine = machine
+        self.record_file = os.path.join(machine.prefix, "drive_c", "doubles-record.txt")
+
+    @staticmethod
+    def installer():
+        return BENCH["doubles"]["installer"]
+
+    @staticmethod
+    def romtool():
+        return BENCH["doubles"]["romtool"]
+
+    def env(self):
+        return {"KESTREL_RECORD_FILE": windows_path(self.record_file)}
+
+    def register_romtool(self):
+        """Registers the flashing double with the shell under "Romtool.exe"
+        (App Paths), as the flashing utility's own setup does."""
+        self.machine.set_registry({
+            r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\Romtool.exe":
+                {"": windows_path(self.romtool())}})
+
+    def records(self):
+        try:
+            with open(self.record_file, encoding="utf-8") as f:
+                return [tuple(line.rstrip("\r\n").split("|")) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+
+# The main window of an update run.
+
 OK = 1
 CANCEL = 2
 STATUS = 1001
 CHECK_ALL = 1065
 UNCHECK_ALL = 1066
 UPDATE_TREE = 334
-# Buttons of a message box.
 YES = 6
 NO = 7
 
-TITLE = "Vexa Kestrel"
+
+def rows(machine, window):
+    """The update list as (level, first column text, state) per row."""
+    return [(row["level"], row["texts"][0] if row["texts"] else "", row["state"])
+            for row in machine.tree(window, UPDATE_TREE)]
 
 
-class UpdateServer:
-    """tools/update-server.py on 127.0.0.1 serving a fresh folder."""
-
-    def __init__(self):
-        self.root = tempfile.mkdtemp(prefix="kestrel-server-")
-        self.log_path = os.path.join(self.root, "..", os.path.basename(self.root) + ".log")
-        self.process = None
-        self.url = None
-
-    def __enter__(self):
-        self.start()
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
-        shutil.rmtree(self.root, ignore_errors=True)
-        if os.path.exists(self.log_path):
-            os.remove(self.log_path)
-        return False
-
-    def start(self):
-        port_file = self.log_path + ".port"
-        self.process = subprocess.Popen(
-            [sys.executable, SERVER_SCRIPT, "--root", self.root, "--port", "0",
-             "--port-file", port_file, "--log", self.log_path],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: os.path.exists(port_file) and open(port_file).read().strip(),
-                   "the update server listening")
-        with open(port_file) as f:
-            self.url = "http://127.0.0.1:%s" % f.read().strip()
-        os.remove(port_file)
-
-    def stop(self):
-        """Ends the server: from now on every connection is refused."""
-        if self.process:
-            self.process.kill()
-            self.process.wait()
-            self.process = None
-
-    def add_file(self, path, data):
-        local = os.path.join(self.root, path)
-        os.makedirs(os.path.dirname(local), exist_ok=True)
-        with open(local, "wb") as f:
-            f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
-
-    def add_index(self, model, text, debug=False):
-        base = INDEX_BASE.replace("Release", "Debug") if debug else INDEX_BASE
-        self.add_file(index_path(model, base), text)
-
-    def add_package(self, path, files):
-        """A zip package of {entry name: bytes or text} at path."""
-        self.add_file(path, make_zip(files))
-
-    def requests(self):
-        """The paths requested so far, in order (faults included)."""
-        if not os.path.exists(self.log_path):
-            return []
-        with open(self.log_path, encoding="utf-8") as f:
-            return [json.loads(line)["path"] for line in f if line.strip()]
+def click_check_box(machine, window, title):
+    """A real click on the check box of the row whose first column is title."""
+    row = [r for r in machine.tree(window, UPDATE_TREE) if r["texts"][:1] == [title]][0]
+    machine.click_point(*row["check_box"])
 
 
-def index_path(model, base=INDEX_BASE):
-    return base + FAMILY_FOLDER + model.replace("/", "_") + ".idx"
-
-
-def make_zip(files):
-    data = io.BytesIO()
-    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as z:
-        for name, content in files.items():
-            z.writestr(name, content)
-    return data.getvalue()
-
-
-def program_bytes(target):
-    """The bytes of a program the build made (a bench tool or double)."""
-    with open(BENCH["doubles"][target], "rb") as f:
-        return f.read()
-
-
-# Windows and controls of a running updater.
-
-def tree_rows(m, window):
-    """The rows of the update list, depth first: dicts with depth, state
-    (0 no check box, 1 unchecked, 2 checked), image and texts."""
-    out = m.wine(BENCH["tools"]["kwinprobe"], "tree", str(window["hwnd"]), str(UPDATE_TREE)).stdout
-    return [json.loads(line) for line in out.splitlines() if line.startswith("{")]
-
-
-def row_titles(m, window):
-    return [(row["depth"], row["texts"][0], row["state"]) for row in tree_rows(m, window)]
-
-
-def click_check_box(m, window, title):
-    """A click on the check box of the row with this first-column text."""
-    rows = tree_rows(m, window)
-    row = [i for i, r in enumerate(rows) if r["texts"][0] == title][0]
-    m.wine(BENCH["tools"]["kwinprobe"], "treeclick", str(window["hwnd"]), str(UPDATE_TREE),
-           str(row))
-
-
-def status_text(m, window):
-    for w in m.windows():
-        if w["hwnd"] == window["hwnd"]:
-            return m.control_text(w, STATUS)
+def status_text(machine, window):
+    for shown in machine.windows():
+        if shown["hwnd"] == window["hwnd"]:
+            return machine.control_text(shown, STATUS)
     return None
 
 
-def wait_status(m, window, text, timeout=60):
-    wait_until(lambda: status_text(m, window) == text, "status %r" % text, timeout=timeout)
+def wait_status(machine, window, text, timeout=60):
+    wait_until(lambda: status_text(machine, window) == text, "the status %r" % text,
+               timeout=timeout)
 
 
-def message_box(m, timeout=30):
-    """The updater's open message box: its window and its text."""
-    box = None
-
-    def found():
-        nonlocal box
-        for w in m.windows():
-            if w["title"] == TITLE and w["class"] == "#32770" and _box_text(w) is not None \
-                    and not any(c["id"] == STATUS for c in w["controls"]):
-                box = w
-                return True
-        return False
-
-    wait_until(found, "a message box", timeout=timeout)
-    return box, _box_text(box)
+def answer(machine, button, timeout=30):
+    """Presses a button of the message box that opens; returns its text."""
+    boxes = []
+    wait_until(lambda: boxes.extend(machine.message_boxes()) or boxes, "a message box",
+               timeout=timeout)
+    machine.click(boxes[0], button)
+    return boxes[0]["text"]
 
 
-def _box_text(window):
-    texts = [c["text"] for c in window["controls"]
-             if c["class"].lower() == "static" and c["text"]]
-    return texts[0] if texts else None
+def wait_gone(run, timeout=60):
+    """Waits for a program to end by itself; its exit code."""
+    wait_until(lambda: not run.running(), "the program ending", timeout=timeout)
+    return run.wait()
 
 
-def answer(m, button, timeout=30):
-    """Answers the open message box with a button; returns its text."""
-    box, text = message_box(m, timeout)
-    m.click(box, button)
-    return text
+# What the updater leaves in its folder.
 
-
-# Files the updater leaves.
-
-def history_records(m):
-    """The records of "log.xml": dicts with status, type, name and text."""
-    path = os.path.join(m.program_dir, "log.xml")
+def history_records(machine):
+    """The records of "log.xml": dicts with status, type, name and text
+    (type and name None in the short form)."""
+    path = os.path.join(machine.program_dir, "log.xml")
     if not os.path.exists(path):
         return []
     with open(path, "rb") as f:
         text = f.read()[2:].decode("utf-16-le")
-    records = []
-    for match in re.finditer(r'<log time="\d+" status="(\d)"(?: type="(\d+)" name="([^"]*)")?>'
-                             r'(.*?) </log>', text):
-        records.append({"status": int(match.group(1)),
-                        "type": int(match.group(2)) if match.group(2) else None,
-                        "name": match.group(3), "text": match.group(4)})
-    return records
+    return [{"status": int(m.group(1)), "type": int(m.group(2)) if m.group(2) else None,
+             "name": m.group(3), "text": m.group(4)}
+            for m in re.finditer(r'<log time="\d+" status="(\d)"(?: type="(\d+)" name="([^"]*)")?>'
+                                 r'(.*?) </log>', text)]
 
 
-def pending_work(m):
-    """The text of "process.xml", or None when there is none."""
-    path = os.path.join(m.program_dir, "process.xml")
+def pending_work(machine):
+    """The text of "process.xml" (after its byte order mark), or None."""
+    path = os.path.join(machine.program_dir, "process.xml")
     if not os.path.exists(path):
         return None
     with open(path, "rb") as f:
@@ -214,15 +243,54 @@ def pending_work(m):
     return data[2:].decode("utf-16-le")
 
 
-def temp_folder(m):
-    return os.path.join(m.program_dir, "Temp")
+# The demo catalogue.
+
+DEMO_FOLDER = BENCH["demo_catalogue"]
 
 
-def wait_gone(run, timeout=60):
-    """Waits for a run to end and returns its exit code."""
-    deadline = time.time() + timeout
-    while run.running():
-        if time.time() > deadline:
-            raise AssertionError("the updater is still running after %d s" % timeout)
-        time.sleep(0.3)
-    return run.wait()
+def demo_machine():
+    """The demo machine: {"dmi": firmware fields, "applications": {display
+    name: version installed beforehand}, "model", "family_folder"}."""
+    with open(os.path.join(DEMO_FOLDER, "machine.json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def _demo_package_files(source):
+    """The files of a demo package: its source folder, plus the demo's
+    installer as "setup.exe" when the folder has a "setup.ini", plus the
+    program that setup installs."""
+    files = {name: os.path.join(source, name) for name in sorted(os.listdir(source))}
+    settings = os.path.join(source, "setup.ini")
+    if os.path.exists(settings):
+        files["setup.exe"] = BENCH["demo_programs"]["setup.exe"]
+        parser = configparser.ConfigParser(interpolation=None)
+        parser.read(settings, encoding="utf-8")
+        program = parser.get("Setup", "Program", fallback="")
+        if program:
+            files[program] = BENCH["demo_programs"][program]
+    return files
+
+
+def write_demo_server(root):
+    """Writes the demo update server's files below root: every package of
+    the demo index, packed from tools/demo/packages/<zip name without
+    ".zip">, and the index (with each item's size taken from its package)
+    in the Release and Debug folders. Returns the index's items as
+    {"name", "title", "type", "zip"} in index order."""
+    machine = demo_machine()
+    tree = ElementTree.parse(os.path.join(DEMO_FOLDER, machine["model"] + ".idx"))
+    items = []
+    for item in tree.getroot():
+        zip_path = item.findtext("zip-path").strip()
+        stem = os.path.splitext(os.path.basename(zip_path))[0]
+        size = write_zip(os.path.join(root, zip_path),
+                         _demo_package_files(os.path.join(DEMO_FOLDER, "packages", stem)))
+        item.find("size").text = " %d " % size
+        description = item.find("description")
+        items.append({"name": item.get("name"), "title": description.get("title"),
+                      "type": item.findtext("type").strip(), "zip": zip_path})
+    for debug in (False, True):
+        path = os.path.join(root, index_path(machine["model"], machine["family_folder"], debug))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        tree.write(path, encoding="utf-8", xml_declaration=True)
+    return items
