@@ -24,7 +24,7 @@ import tempfile
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 FENCE = re.compile(r"^```(.*)$")
 LINK = re.compile(r"!?\[[^\]]*\]\(([^)\s]+)(?:\s+\"[^\"]*\")?\)")
-CODE_SPAN = re.compile(r"`([^`\n]+)`")
+CODE_SPAN = re.compile(r"`([^`]+)`")
 HEADING = re.compile(r"^#{1,6}\s+(.*?)\s*#*\s*$")
 # What a path of the tree begins with; build outputs (build/...) are not in it.
 TOP_LEVEL = sorted(name for name in os.listdir(ROOT)
@@ -67,8 +67,9 @@ def anchors(path):
 
 def link_problems(document, prose):
     problems = []
-    for number, line in prose:
-        for target in LINK.findall(line):
+    for first, text in paragraphs(prose):
+        for match in LINK.finditer(text):
+            target, number = match.group(1), first + text.count("\n", 0, match.start())
             if re.match(r"[a-z]+:", target):
                 continue
             file_part, _, anchor = target.partition("#")
@@ -98,10 +99,28 @@ def named_paths(text):
             yield word
 
 
+def paragraphs(prose):
+    """The prose's paragraphs as (first line number, text): a code span may
+    run over a line break."""
+    found, last = [], None
+    for number, line in prose:
+        if not line.strip():
+            continue
+        if found and number == last + 1:
+            found[-1] = (found[-1][0], found[-1][1] + "\n" + line)
+        else:
+            found.append((number, line))
+        last = number
+    return found
+
+
 def path_problems(document, prose, blocks):
-    named = [(number, path) for number, line in prose
-             for span in (CODE_SPAN.findall(line) + [line] * line.startswith("    "))
-             for path in named_paths(span)]
+    named = [(first + text.count("\n", 0, match.start()), path)
+             for first, text in paragraphs(prose)
+             for match in CODE_SPAN.finditer(text)
+             for path in named_paths(match.group(1).replace("\n", " "))]
+    named += [(number, path) for number, line in prose if line.startswith("    ")
+              for path in named_paths(line)]
     named += [(start, path) for info, start, body in blocks
               if info.split()[:1] in ([], ["sh"]) for path in named_paths(body)]
     return ["%s:%d: %s does not exist" % (os.path.relpath(document, ROOT), number, path)
