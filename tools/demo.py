@@ -63,7 +63,8 @@ RUN_TIMEOUT = 600
 BUSY_SHOT_SECONDS = 8
 
 # The README's pictures: file in docs/images, and the screenshot label it is
-# taken from (the first screenshot whose label begins so).
+# taken from (the first screenshot whose label begins so). The second
+# download shows the busy row with its progress under every category.
 PICTURES_FOLDER = os.path.join(HERE, "..", "docs", "images")
 PICTURES = (("update-list.png", "download-touchpad"), ("history.png", "history"))
 
