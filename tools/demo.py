@@ -18,18 +18,20 @@ A screenshot of every step, "log.xml", the pending work written before the
 restart, the install log of the demo's programs and a summary end up in an
 output folder, whose path is printed with the summary.
 
-    tools/demo.py [--visible] [--trace] [--pace SECONDS] [--out FOLDER]
+    tools/demo.py [--visible] [--trace] [--pace SECONDS] [--out FOLDER] [--refresh-pictures]
 
 --visible shows the windows on $DISPLAY (its socket must be a local file,
 as for :0) instead of a hidden Xvfb display; --trace runs the updater in
-debug mode ("/T") and keeps its trace lines. Run as root after a build
-(tools/demo.sh does both).
+debug mode ("/T") and keeps its trace lines; --refresh-pictures copies the
+README's pictures (docs/images) from this run's screenshots, each cut to its
+window. Run as root after a build (tools/demo.sh does both).
 """
 
 import argparse
 import os
 import re
 import shutil
+import subprocess
 import sys
 import threading
 import time
@@ -60,6 +62,12 @@ DOWNLOAD_PACE = "drip=16384:50"
 RUN_TIMEOUT = 600
 BUSY_SHOT_SECONDS = 8
 
+# The README's pictures: file in docs/images, and the screenshot label it is
+# taken from (the first screenshot whose label begins so). The second
+# download shows the busy row with its progress under every category.
+PICTURES_FOLDER = os.path.join(HERE, "..", "docs", "images")
+PICTURES = (("update-list.png", "download-touchpad"), ("history.png", "history"))
+
 
 class DemoFailed(Exception):
     pass
@@ -75,6 +83,8 @@ class Demo:
         self.pace = pace
         self.switches = ["/T"] if trace else []
         self.shots = 0
+        self.taken = []  # (label, path, window rectangle) of every screenshot
+        self.window_rect = None
         self.shot_lock = threading.Lock()
         self.last_shot = time.time()
         self.last_status = ""
@@ -85,11 +95,14 @@ class Demo:
 
     # What the user sees and does.
 
-    def shot(self, label):
+    def shot(self, label, window=None):
+        """A screenshot of the screen; window (default: the main window last
+        seen) is where the picture of the step lies on it."""
         with self.shot_lock:
             self.shots += 1
             path = os.path.join(self.out, "%02d-%s.png" % (self.shots, slug(label)))
             display().screenshot(path)
+            self.taken.append((slug(label), path, window["rect"] if window else self.window_rect))
             self.last_shot = time.time()
             print("      [screenshot %s]" % os.path.basename(path))
 
@@ -99,7 +112,9 @@ class Demo:
         m.click(window, control)
 
     def main_window(self, m, timeout=60):
-        return m.wait_window(control=MAIN_MODEL, timeout=timeout)
+        window = m.wait_window(control=MAIN_MODEL, timeout=timeout)
+        self.window_rect = window["rect"]
+        return window
 
     def wait_status(self, m, texts, timeout):
         deadline = time.time() + timeout
@@ -148,6 +163,7 @@ class Demo:
                 return None
             mains = [w for w in windows if any(c["id"] == MAIN_MODEL for c in w["controls"])]
             if mains:
+                self.window_rect = mains[0]["rect"]
                 status = m.control_text(mains[0], STATUS)
                 # An empty text: the window did not answer in time.
                 if status and status != last:
@@ -217,7 +233,7 @@ class Demo:
         _, rows = m.list_view(window, HISTORY_LIST)
         for row in rows:
             print("    " + " | ".join(row))
-        self.shot("history")
+        self.shot("history", window)
         self.press(m, window, CLOSE_HISTORY, "closes the history window")
         history.wait()
 
@@ -244,6 +260,20 @@ class Demo:
             f.write(self.install_log(m))
         for run in m.runs:
             self.copy(run.trace_path, os.path.basename(run.trace_path))
+
+    def refresh_pictures(self):
+        """Copies the README's pictures from this run's screenshots, each
+        cut to its window and reduced to a palette, so they stay small."""
+        for name, label in PICTURES:
+            found = [(path, rect) for taken, path, rect in self.taken
+                     if taken.startswith(label) and rect]
+            if not found:
+                raise DemoFailed("no screenshot %r for the picture %s" % (label, name))
+            path, (left, top, width, height) = found[0]
+            target = os.path.abspath(os.path.join(PICTURES_FOLDER, name))
+            subprocess.run(["convert", path, "-crop", "%dx%d+%d+%d" % (width, height, left, top),
+                            "+repage", "-strip", "-colors", "256", "PNG8:" + target], check=True)
+            print("Picture: %s (from %s)" % (target, os.path.basename(path)))
 
     def summary(self, items, requests):
         """items: the index's items; requests: the server's request log."""
@@ -272,6 +302,8 @@ def main():
     parser.add_argument("--pace", type=float, help="seconds before each user action "
                         "(default 0, or 2 with --visible)")
     parser.add_argument("--out", help="output folder (default: a new one in build/x86_64/demo)")
+    parser.add_argument("--refresh-pictures", action="store_true",
+                        help="copy the README's pictures (docs/images) from this run")
     args = parser.parse_args()
     if args.visible and not os.environ.get("DISPLAY"):
         parser.error("--visible needs a display: DISPLAY is not set")
@@ -302,6 +334,11 @@ def main():
         close_display()
     print()
     print(demo.summary(items, server.requests()))
+    if args.refresh_pictures and not failure:
+        try:
+            demo.refresh_pictures()
+        except DemoFailed as error:
+            failure = error
     if failure:
         print("The demo stopped: %s" % failure)
         return 1
