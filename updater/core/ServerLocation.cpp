@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "ProtectedAccess.h"
 #include "ServerSettings.h"
 #include "TraceLog.h"
 #include "UpdateItem.h"
@@ -12,10 +13,12 @@ namespace {
 constexpr wchar_t kReleaseBase[] = L"/pub/VEXA/Skylark/Release/";
 constexpr wchar_t kDebugBase[] = L"/pub/VEXA/Skylark/Debug/";
 
-void CreateFolder(const std::wstring& path)
+// An existing folder is taken only when no user could have written to it;
+// otherwise the local path is cleared, so that nothing is stored there.
+void CreateFolder(const std::wstring& path, DownloadLocation& location)
 {
-    // An existing folder is fine.
-    CreateDirectoryW(path.c_str(), nullptr);
+    if (!CreateProtectedFolder(path.c_str()))
+        location.strLocalPath.clear();
 }
 
 }  // namespace
@@ -48,8 +51,8 @@ DownloadLocation GetIndexLocation(const wchar_t* pszModelName, const wchar_t* ps
     location.strUrl = GetUpdateServer() + (nRunMode == 1 ? kDebugBase : kReleaseBase) +
                       GetFamilyFolder(pszModelName, pszFamilyName) + name + L".idx";
     std::wstring temp = GetTempFolder();
-    CreateFolder(temp);
     location.strLocalPath = temp + L"\\" + name + L".idx";
+    CreateFolder(temp, location);
     TraceLog(L"Download %s", location.strUrl.c_str());
     return location;
 }
@@ -59,9 +62,9 @@ DownloadLocation GetPackageLocation(const UpdateItem& item)
     DownloadLocation location;
     location.strUrl = GetUpdateServer() + L"/" + item.szZipPath;
     std::wstring temp = GetTempFolder();
-    CreateFolder(temp);
     std::wstring folder = temp + L"\\" + std::to_wstring(item.nIndex);
-    CreateFolder(folder);
     location.strLocalPath = folder + L"\\" + location.strUrl.substr(location.strUrl.rfind(L'/') + 1);
+    CreateFolder(temp, location);
+    CreateFolder(folder, location);
     return location;
 }
