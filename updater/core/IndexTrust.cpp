@@ -4,28 +4,13 @@
 #include "HttpDownload.h"
 #include "TraceLog.h"
 #include "UniqueHandle.h"
+#include "WholeFile.h"
 #include "resource.h"
 
 namespace {
 
 // Index files are far smaller; anything longer is not read.
 constexpr DWORD kMaxSignedFileBytes = 64u << 20;
-
-std::string ReadWholeFile(const std::wstring& path)
-{
-    CFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size;
-    if (!file || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > kMaxSignedFileBytes)
-        return std::string();
-    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD read = 0;
-    if (!bytes.empty() &&
-        (!ReadFile(file.Get(), &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-         read != bytes.size()))
-        return std::string();
-    return bytes;
-}
 
 std::string LoadSigningKeyResource()
 {
@@ -78,7 +63,8 @@ LONG CheckIndexSignature(IDownloadOwner& owner, const DownloadLocation& index)
     LONG lStatus = DownloadFile(owner, url.c_str(), path.c_str(), FALSE);
     SignatureCheck check = SignatureCheck::NotChecked;
     if (lStatus == DL_COMPLETE)
-        check = VerifySignature(key, ReadWholeFile(index.strLocalPath), ReadWholeFile(path));
+        check = VerifySignature(key, ReadWholeFile(index.strLocalPath, kMaxSignedFileBytes),
+                                ReadWholeFile(path, kMaxSignedFileBytes));
     TraceLog(L"CheckIndexSignature - %08X : %d", static_cast<unsigned>(lStatus),
              static_cast<int>(check));
     return JudgeIndexSignature(true, lStatus, check);
