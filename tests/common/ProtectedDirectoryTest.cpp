@@ -117,7 +117,8 @@ TEST_P(ProtectedDirectoryTest, HardLinkedFileOutsideIsNotChanged)
 {
     const std::wstring root = Folder(L"Temp");
     Folder(L"Temp\\5");
-    const std::wstring system = File(L"system.dat", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    const std::wstring system =
+        File(L"system.dat", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
     const std::wstring linked = m_scratch.File(L"Temp\\5\\setup.dat");
     ASSERT_TRUE(CreateHardLinkW(linked.c_str(), system.c_str(), nullptr));
     const DWORD attributesBefore = GetFileAttributesW(system.c_str());

@@ -76,10 +76,10 @@ std::string MakeKey(HKEY key)
 {
     CCryptContext provider;
     std::string secret(kPendingWorkKeyBytes, '\0');
+    BYTE* bytes = reinterpret_cast<BYTE*>(&secret[0]);
     if (!AcquireProvider(provider) ||
-        !CryptGenRandom(provider.Get(), kPendingWorkKeyBytes, reinterpret_cast<BYTE*>(&secret[0])) ||
-        RegSetValueExW(key, kKeyValue, 0, REG_BINARY, reinterpret_cast<const BYTE*>(secret.data()),
-                       kPendingWorkKeyBytes) != ERROR_SUCCESS)
+        !CryptGenRandom(provider.Get(), kPendingWorkKeyBytes, bytes) ||
+        RegSetValueExW(key, kKeyValue, 0, REG_BINARY, bytes, kPendingWorkKeyBytes) != ERROR_SUCCESS)
         return std::string();
     return secret;
 }
