@@ -25,3 +25,7 @@ struct IndexParseContext
 // that does not load, or a root for another model leaves both unchanged.
 void ParseIndexFile(const wchar_t* path, const IndexParseContext& context,
                     UpdateItemArray& items, int& runMode);
+
+// The same for a document already in memory (bytes that were checked).
+void ParseIndexText(const wchar_t* text, const IndexParseContext& context,
+                    UpdateItemArray& items, int& runMode);

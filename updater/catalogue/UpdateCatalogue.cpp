@@ -9,15 +9,26 @@ CUpdateCatalogue::~CUpdateCatalogue()
     ClearUpdateItemArray();
 }
 
-void CUpdateCatalogue::ParsingUpdateItem(const wchar_t* path, const wchar_t* modelName,
-                                         OsCheck osCheck)
+IndexParseContext CUpdateCatalogue::Context(const wchar_t* modelName, OsCheck osCheck) const
 {
     IndexParseContext context;
     context.pszModelName = modelName;
     context.pszOSName = GetOSName();
     context.wUserLangId = m_wUserLangId;
     context.osCheck = osCheck;
-    ParseIndexFile(path, context, m_aUpdateItem, m_nRunMode);
+    return context;
+}
+
+void CUpdateCatalogue::ParsingUpdateItem(const wchar_t* path, const wchar_t* modelName,
+                                         OsCheck osCheck)
+{
+    ParseIndexFile(path, Context(modelName, osCheck), m_aUpdateItem, m_nRunMode);
+}
+
+void CUpdateCatalogue::ParsingUpdateText(const wchar_t* text, const wchar_t* modelName,
+                                         OsCheck osCheck)
+{
+    ParseIndexText(text, Context(modelName, osCheck), m_aUpdateItem, m_nRunMode);
 }
 
 void CUpdateCatalogue::ClearUpdateItemArray()

@@ -20,10 +20,15 @@ public:
     // apply to this machine; may set m_nRunMode from the root's "opt".
     void ParsingUpdateItem(const wchar_t* path, const wchar_t* modelName,
                            OsCheck osCheck = OsCheck::Apply);
+    // The same from a document's text already read (and checked).
+    void ParsingUpdateText(const wchar_t* text, const wchar_t* modelName, OsCheck osCheck);
 
     void ClearUpdateItemArray();
 
     UpdateItemArray m_aUpdateItem;
     int m_nRunMode = 0;
     LANGID m_wUserLangId;
+
+private:
+    IndexParseContext Context(const wchar_t* modelName, OsCheck osCheck) const;
 };

@@ -34,18 +34,11 @@ HRESULT CreateDomDocument(CComPtr<IXMLDOMDocument>& doc)
     return S_OK;
 }
 
-bool LoadDomDocument(IXMLDOMDocument* doc, const wchar_t* path, XmlLoadError& error)
-{
-    VARIANT source;
-    VariantInit(&source);
-    source.vt = VT_BSTR;
-    source.bstrVal = SysAllocString(path);
-    VARIANT_BOOL loaded = VARIANT_FALSE;
-    HRESULT hr = doc->load(source, &loaded);
-    VariantClear(&source);
-    if (SUCCEEDED(hr) && loaded == VARIANT_TRUE)
-        return true;
+namespace {
 
+// Fills error from the reader's parse error.
+void ReadLoadError(IXMLDOMDocument* doc, HRESULT hr, XmlLoadError& error)
+{
     error = XmlLoadError();
     error.lCode = hr;
     CComPtr<IXMLDOMParseError> parseError;
@@ -58,10 +51,24 @@ bool LoadDomDocument(IXMLDOMDocument* doc, const wchar_t* path, XmlLoadError& er
         if (SUCCEEDED(parseError->get_reason(reason.Put())))
             error.strReason = reason.Get();
     }
+}
+
+bool LoadDomText(IXMLDOMDocument* doc, const wchar_t* text, XmlLoadError& error)
+{
+    BSTR source = SysAllocString(text);
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    HRESULT hr = doc->loadXML(source, &loaded);
+    SysFreeString(source);
+    if (SUCCEEDED(hr) && loaded == VARIANT_TRUE)
+        return true;
+    ReadLoadError(doc, hr, error);
     return false;
 }
 
-bool LoadTracedDocument(const wchar_t* path, CComPtr<IXMLDOMDocument>& doc)
+// Creates a document and loads it with load, tracing why when either fails
+// ("Error co-creating IXMLDOMDocument", or the reader's parse error).
+template <typename Load>
+bool LoadTraced(CComPtr<IXMLDOMDocument>& doc, Load load)
 {
     if (FAILED(CreateDomDocument(doc)))
     {
@@ -69,7 +76,7 @@ bool LoadTracedDocument(const wchar_t* path, CComPtr<IXMLDOMDocument>& doc)
         return false;
     }
     XmlLoadError error;
-    if (!LoadDomDocument(doc.Get(), path, error))
+    if (!load(doc.Get(), error))
     {
         TraceLog(L"XML Parsing Error 0x%.8X on line %d, position %d\r\n", error.lCode, error.lLine,
                  error.lPosition);
@@ -77,6 +84,37 @@ bool LoadTracedDocument(const wchar_t* path, CComPtr<IXMLDOMDocument>& doc)
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool LoadDomDocument(IXMLDOMDocument* doc, const wchar_t* path, XmlLoadError& error)
+{
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_BSTR;
+    source.bstrVal = SysAllocString(path);
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    HRESULT hr = doc->load(source, &loaded);
+    VariantClear(&source);
+    if (SUCCEEDED(hr) && loaded == VARIANT_TRUE)
+        return true;
+    ReadLoadError(doc, hr, error);
+    return false;
+}
+
+bool LoadTracedDocument(const wchar_t* path, CComPtr<IXMLDOMDocument>& doc)
+{
+    return LoadTraced(doc, [path](IXMLDOMDocument* d, XmlLoadError& error) {
+        return LoadDomDocument(d, path, error);
+    });
+}
+
+bool LoadTracedText(const wchar_t* text, CComPtr<IXMLDOMDocument>& doc)
+{
+    return LoadTraced(doc, [text](IXMLDOMDocument* d, XmlLoadError& error) {
+        return LoadDomText(d, text, error);
+    });
 }
 
 std::wstring GetNodeName(IXMLDOMNode* node)

@@ -28,6 +28,8 @@ bool LoadDomDocument(IXMLDOMDocument* doc, const wchar_t* path, XmlLoadError& er
 // Creates a document and loads path into it, tracing why when either fails
 // ("Error co-creating IXMLDOMDocument", or the reader's parse error).
 bool LoadTracedDocument(const wchar_t* path, CComPtr<IXMLDOMDocument>& doc);
+// The same for a document's text.
+bool LoadTracedText(const wchar_t* text, CComPtr<IXMLDOMDocument>& doc);
 
 std::wstring GetNodeName(IXMLDOMNode* node);
 

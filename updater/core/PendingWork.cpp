@@ -1,5 +1,6 @@
 #include "PendingWork.h"
 
+#include <cstring>
 #include <cwchar>
 
 #include "HistoryLog.h"
@@ -270,7 +271,9 @@ BOOL LoadPendingWork(const wchar_t* programFolder, const wchar_t* modelName,
     found = search ? TRUE : FALSE;
     if (!found)
         return FALSE;
-    if (!IsPendingWorkSealed(ReadWholeFile(path, kMaxPendingWorkBytes), GetPendingWorkKey()))
+    // Checked once; the parser reads the same bytes, not the file again.
+    const std::string file = ReadWholeFile(path, kMaxPendingWorkBytes);
+    if (!IsPendingWorkSealed(file, GetPendingWorkKey()))
     {
         // Written by someone else, or changed since: none of its commands
         // run, and its packages go with it.
@@ -282,7 +285,10 @@ BOOL LoadPendingWork(const wchar_t* programFolder, const wchar_t* modelName,
         found = FALSE;
         return FALSE;
     }
-    catalogue.ParsingUpdateItem(path.c_str(), modelName, OsCheck::Skip);
+    const size_t start = file.compare(0, 2, kByteOrderMark) == 0 ? 2 : 0;
+    std::wstring text((file.size() - start) / sizeof(wchar_t), L'\0');
+    memcpy(&text[0], file.data() + start, text.size() * sizeof(wchar_t));
+    catalogue.ParsingUpdateText(text.c_str(), modelName, OsCheck::Skip);
     return catalogue.m_aUpdateItem.empty() ? FALSE : TRUE;
 }
 
