@@ -197,16 +197,9 @@ bool AcceptRoot(IXMLDOMElement* root, const IndexParseContext& context, int& run
 
 }  // namespace
 
-void ParseIndexFile(const wchar_t* path, const IndexParseContext& context,
-                    UpdateItemArray& items, int& runMode)
+void ParseIndexDocument(IXMLDOMDocument* document, const IndexParseContext& context,
+                        UpdateItemArray& items, int& runMode)
 {
-    if (!FileExists(path))
-        return;
-
-    CComPtr<IXMLDOMDocument> document;
-    if (!LoadTracedDocument(path, document))
-        return;
-
     CComPtr<IXMLDOMElement> root;
     if (FAILED(document->get_documentElement(root.Put())) || !root)
         return;
@@ -220,4 +213,15 @@ void ParseIndexFile(const wchar_t* path, const IndexParseContext& context,
         if (UpdateItem* item = ParseItem(child.Get(), context))
             items.push_back(item);
     }
+}
+
+void ParseIndexFile(const wchar_t* path, const IndexParseContext& context,
+                    UpdateItemArray& items, int& runMode)
+{
+    if (!FileExists(path))
+        return;
+
+    CComPtr<IXMLDOMDocument> document;
+    if (LoadTracedDocument(path, document))
+        ParseIndexDocument(document.Get(), context, items, runMode);
 }

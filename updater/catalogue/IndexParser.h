@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <msxml2.h>
 
 #include "UpdateItem.h"
 
@@ -25,3 +26,8 @@ struct IndexParseContext
 // that does not load, or a root for another model leaves both unchanged.
 void ParseIndexFile(const wchar_t* path, const IndexParseContext& context,
                     UpdateItemArray& items, int& runMode);
+
+// The same for a document already loaded (an index checked in memory).
+// Elements without children, such as <issued/>, are no items.
+void ParseIndexDocument(IXMLDOMDocument* document, const IndexParseContext& context,
+                        UpdateItemArray& items, int& runMode);

@@ -9,15 +9,25 @@ CUpdateCatalogue::~CUpdateCatalogue()
     ClearUpdateItemArray();
 }
 
-void CUpdateCatalogue::ParsingUpdateItem(const wchar_t* path, const wchar_t* modelName,
-                                         OsCheck osCheck)
+IndexParseContext CUpdateCatalogue::MakeContext(const wchar_t* modelName, OsCheck osCheck) const
 {
     IndexParseContext context;
     context.pszModelName = modelName;
     context.pszOSName = GetOSName();
     context.wUserLangId = m_wUserLangId;
     context.osCheck = osCheck;
-    ParseIndexFile(path, context, m_aUpdateItem, m_nRunMode);
+    return context;
+}
+
+void CUpdateCatalogue::ParsingUpdateItem(const wchar_t* path, const wchar_t* modelName,
+                                         OsCheck osCheck)
+{
+    ParseIndexFile(path, MakeContext(modelName, osCheck), m_aUpdateItem, m_nRunMode);
+}
+
+void CUpdateCatalogue::ParsingUpdateItem(IXMLDOMDocument* index, const wchar_t* modelName)
+{
+    ParseIndexDocument(index, MakeContext(modelName, OsCheck::Apply), m_aUpdateItem, m_nRunMode);
 }
 
 void CUpdateCatalogue::ClearUpdateItemArray()

@@ -20,10 +20,15 @@ public:
     // apply to this machine; may set m_nRunMode from the root's "opt".
     void ParsingUpdateItem(const wchar_t* path, const wchar_t* modelName,
                            OsCheck osCheck = OsCheck::Apply);
+    // The same for an index already checked and loaded in memory.
+    void ParsingUpdateItem(IXMLDOMDocument* index, const wchar_t* modelName);
 
     void ClearUpdateItemArray();
 
     UpdateItemArray m_aUpdateItem;
     int m_nRunMode = 0;
     LANGID m_wUserLangId;
+
+private:
+    IndexParseContext MakeContext(const wchar_t* modelName, OsCheck osCheck) const;
 };

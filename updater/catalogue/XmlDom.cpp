@@ -34,15 +34,12 @@ HRESULT CreateDomDocument(CComPtr<IXMLDOMDocument>& doc)
     return S_OK;
 }
 
-bool LoadDomDocument(IXMLDOMDocument* doc, const wchar_t* path, XmlLoadError& error)
+namespace {
+
+bool LoadFromSource(IXMLDOMDocument* doc, VARIANT& source, XmlLoadError& error)
 {
-    VARIANT source;
-    VariantInit(&source);
-    source.vt = VT_BSTR;
-    source.bstrVal = SysAllocString(path);
     VARIANT_BOOL loaded = VARIANT_FALSE;
     HRESULT hr = doc->load(source, &loaded);
-    VariantClear(&source);
     if (SUCCEEDED(hr) && loaded == VARIANT_TRUE)
         return true;
 
@@ -61,6 +58,53 @@ bool LoadDomDocument(IXMLDOMDocument* doc, const wchar_t* path, XmlLoadError& er
     return false;
 }
 
+bool TraceLoadError(bool bLoaded, const XmlLoadError& error)
+{
+    if (!bLoaded)
+    {
+        TraceLog(L"XML Parsing Error 0x%.8X on line %d, position %d\r\n", error.lCode, error.lLine,
+                 error.lPosition);
+        TraceLog(L"Reason : %s\r\n", error.strReason.c_str());
+    }
+    return bLoaded;
+}
+
+}  // namespace
+
+bool LoadDomDocument(IXMLDOMDocument* doc, const wchar_t* path, XmlLoadError& error)
+{
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_BSTR;
+    source.bstrVal = SysAllocString(path);
+    bool bLoaded = LoadFromSource(doc, source, error);
+    VariantClear(&source);
+    return bLoaded;
+}
+
+bool LoadDomDocumentBytes(IXMLDOMDocument* doc, const std::string& bytes, XmlLoadError& error)
+{
+    error = XmlLoadError();
+    error.lCode = E_OUTOFMEMORY;
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+    if (!array)
+        return false;
+    void* data = nullptr;
+    if (SUCCEEDED(SafeArrayAccessData(array, &data)))
+    {
+        if (!bytes.empty())
+            memcpy(data, bytes.data(), bytes.size());
+        SafeArrayUnaccessData(array);
+    }
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_ARRAY | VT_UI1;
+    source.parray = array;
+    bool bLoaded = LoadFromSource(doc, source, error);
+    VariantClear(&source);
+    return bLoaded;
+}
+
 bool LoadTracedDocument(const wchar_t* path, CComPtr<IXMLDOMDocument>& doc)
 {
     if (FAILED(CreateDomDocument(doc)))
@@ -69,14 +113,18 @@ bool LoadTracedDocument(const wchar_t* path, CComPtr<IXMLDOMDocument>& doc)
         return false;
     }
     XmlLoadError error;
-    if (!LoadDomDocument(doc.Get(), path, error))
+    return TraceLoadError(LoadDomDocument(doc.Get(), path, error), error);
+}
+
+bool LoadTracedDocumentBytes(const std::string& bytes, CComPtr<IXMLDOMDocument>& doc)
+{
+    if (FAILED(CreateDomDocument(doc)))
     {
-        TraceLog(L"XML Parsing Error 0x%.8X on line %d, position %d\r\n", error.lCode, error.lLine,
-                 error.lPosition);
-        TraceLog(L"Reason : %s\r\n", error.strReason.c_str());
+        TraceLog(L"Error co-creating IXMLDOMDocument");
         return false;
     }
-    return true;
+    XmlLoadError error;
+    return TraceLoadError(LoadDomDocumentBytes(doc.Get(), bytes, error), error);
 }
 
 std::wstring GetNodeName(IXMLDOMNode* node)

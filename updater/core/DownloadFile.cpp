@@ -30,12 +30,12 @@ void TraceStatus(LONG lStatus)
 }  // namespace
 
 LONG DownloadFile(IDownloadOwner& owner, const wchar_t* pszUrl, const wchar_t* pszLocalPath,
-                  BOOL bReportProgress)
+                  BOOL bReportProgress, const DownloadLimits& limits)
 {
     if (owner.ReadCancel() == 1)
         return 0;
 
-    auto download = std::make_unique<CHttpDownload>(pszUrl, pszLocalPath);
+    auto download = std::make_unique<CHttpDownload>(pszUrl, pszLocalPath, limits);
     bool bAbortRequested = false;
     LONG lStatus;
     do
@@ -68,11 +68,15 @@ LONG DownloadFile(IDownloadOwner& owner, const wchar_t* pszUrl, const wchar_t* p
 LONG DownloadPackage(IDownloadOwner& owner, UpdateItem& item)
 {
     DownloadLocation location = GetPackageLocation(item);
+    DownloadLimits limits;
+    if (item.nSize > 0)
+        limits.nMaxBytes = static_cast<ULONGLONG>(item.nSize);
     bool bConnectFailureRecorded = false;
     LONG lStatus;
-    for (;;)
+    for (int nTry = 1;; ++nTry)
     {
-        lStatus = DownloadFile(owner, location.strUrl.c_str(), location.strLocalPath.c_str(), TRUE);
+        lStatus = DownloadFile(owner, location.strUrl.c_str(), location.strLocalPath.c_str(), TRUE,
+                               limits);
         if (lStatus == DL_E_READ)
         {
             // Tried again at once; the part received is resumed.
@@ -92,7 +96,7 @@ LONG DownloadPackage(IDownloadOwner& owner, UpdateItem& item)
         }
         else
             break;
-        if (owner.ReadCancel() == 1)
+        if (owner.ReadCancel() == 1 || nTry == kMaxDownloadTries)
             break;
     }
 
@@ -124,6 +128,10 @@ UINT PackageFailureMessageId(LONG lStatus)
     case DL_E_URL:
     case DL_E_HTTP_STATUS:
         return kStringFileNotOnServer;
+    case DL_E_TOO_LONG:
+        return kStringPackageChanged;
+    case DL_E_TIMEOUT:
+        return kStringServerSilent;
     default:
         return 0;
     }

@@ -41,6 +41,6 @@ PackageVerdict JudgePackage(BOOL bHashGiven, const wchar_t* pszSha256, LONG nSiz
 
 bool IsPackageAccepted(PackageVerdict verdict);
 
-// Hashes the item's downloaded package (its local path) where the item
+// Hashes the item's downloaded package, open as hPackage, where the item
 // gives a hash, and judges it; traces the verdict.
-PackageVerdict CheckDownloadedPackage(const UpdateItem& item, bool bHashRequired);
+PackageVerdict CheckDownloadedPackage(const UpdateItem& item, HANDLE hPackage, bool bHashRequired);

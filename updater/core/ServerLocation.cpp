@@ -9,8 +9,7 @@
 
 namespace {
 
-constexpr wchar_t kReleaseBase[] = L"/pub/VEXA/Skylark/Release/";
-constexpr wchar_t kDebugBase[] = L"/pub/VEXA/Skylark/Debug/";
+constexpr wchar_t kIndexBase[] = L"/pub/VEXA/Skylark/";
 
 void CreateFolder(const std::wstring& path)
 {
@@ -35,6 +34,11 @@ const wchar_t* GetFamilyFolder(const wchar_t* pszModelName, const wchar_t* pszFa
     return L"Media Den/";
 }
 
+const wchar_t* GetIndexChannel(int nRunMode)
+{
+    return nRunMode == 1 ? L"Debug" : L"Release";
+}
+
 DownloadLocation GetIndexLocation(const wchar_t* pszModelName, const wchar_t* pszFamilyName, int nRunMode)
 {
     std::wstring name = pszModelName ? pszModelName : L"";
@@ -45,7 +49,7 @@ DownloadLocation GetIndexLocation(const wchar_t* pszModelName, const wchar_t* ps
     TraceLog(L"Change URL to %s", name.c_str());
 
     DownloadLocation location;
-    location.strUrl = GetUpdateServer() + (nRunMode == 1 ? kDebugBase : kReleaseBase) +
+    location.strUrl = GetUpdateServer() + kIndexBase + GetIndexChannel(nRunMode) + L"/" +
                       GetFamilyFolder(pszModelName, pszFamilyName) + name + L".idx";
     std::wstring temp = GetTempFolder();
     CreateFolder(temp);

@@ -16,13 +16,17 @@ std::wstring GetTempFolder();
 // family names of the machine.
 const wchar_t* GetFamilyFolder(const wchar_t* pszModelName, const wchar_t* pszFamilyName);
 
+// The index's channel: the folder it is published in, "Debug" in run mode 1
+// and "Release" otherwise.
+const wchar_t* GetIndexChannel(int nRunMode);
+
 struct DownloadLocation
 {
     std::wstring strUrl;
     std::wstring strLocalPath;
 };
 
-// The model's index: the Release or (run mode 1) Debug base folder, the
+// The model's index: the channel's folder below the base folder, the
 // family folder and the model name with "/" replaced by "_" plus ".idx";
 // stored in the Temp folder, which is created.
 DownloadLocation GetIndexLocation(const wchar_t* pszModelName, const wchar_t* pszFamilyName, int nRunMode);

@@ -59,13 +59,16 @@ void CUpdaterDlg::StepConnectServer()
     EnableOK(false);
     DownloadLocation index =
         GetIndexLocation(m_strModelName.c_str(), m_strFamilyName.c_str(), m_nRunMode);
-    LONG lStatus = DownloadFile(*this, index.strUrl.c_str(), index.strLocalPath.c_str(), FALSE);
+    LONG lStatus = DownloadFile(*this, index.strUrl.c_str(), index.strLocalPath.c_str(), FALSE,
+                                DownloadLimits{kMaxIndexBytes});
+    CComPtr<IXMLDOMDocument> document;
     if (lStatus == DL_COMPLETE)
-        lStatus = CheckIndexSignature(*this, index);
+        lStatus = CheckIndex(*this, index, GetIndexChannel(m_nRunMode), m_strModelName.c_str(),
+                             document);
     if (lStatus == DL_COMPLETE)
     {
         SetStatusText(IDS_PARSING_UPDATE_INFO, nullptr);
-        m_catalogue.ParsingUpdateItem(index.strLocalPath.c_str(), m_strModelName.c_str());
+        m_catalogue.ParsingUpdateItem(document.Get(), m_strModelName.c_str());
         m_nRunMode = m_catalogue.m_nRunMode;
 
         m_inventory.EnumerateInstalledDevice();
@@ -107,9 +110,10 @@ void CUpdaterDlg::StepConnectServer()
         {
             SetStatusText(IDS_CONNECTION_CANCELLED, nullptr);
         }
-        else if (lStatus == INDEX_E_SIGNATURE)
+        else if (lStatus == INDEX_E_SIGNATURE || lStatus == INDEX_E_STALE)
         {
-            const std::wstring text = LoadText(IDS_INDEX_NOT_VERIFIED);
+            const std::wstring text =
+                LoadText(lStatus == INDEX_E_STALE ? IDS_INDEX_OUT_OF_DATE : IDS_INDEX_NOT_VERIFIED);
             SetStatusText(-1, text.c_str());
             AppendHistoryLog(FALSE, text.c_str(), kHistoryNoItem, nullptr);
         }
@@ -240,12 +244,7 @@ void CUpdaterDlg::StepInstallItems()
         InterlockedExchange(&m_lIdle, 0);
         StartRowActivity(hRow, IDS_UNPACKING, false);
         InterlockedExchange(&m_nInstallError, 0);
-        // Checked here, after the download or the restart, so that nothing
-        // unverified is ever unpacked.
-        if (IsPackageAccepted(CheckDownloadedPackage(*item, !GetSigningKey().empty())))
-            UnpackItem(*item);
-        else
-            InterlockedExchange(&m_nInstallError, PACKAGE_E_CHANGED);
+        UnpackItem(*item);
         DeleteFileW(item->szPath);
 
         bool bInstallerAskedRestart = false;
@@ -366,6 +365,13 @@ void CUpdaterDlg::UnpackItem(UpdateItem& item)
     job.strArchivePath = item.szPath;
     job.plCancel = &m_lCancel;
     job.plInstallError = &m_nInstallError;
+    // Checked on the worker, after the download or the restart, through the
+    // handle the unpack reads: nothing unverified is ever unpacked.
+    job.checkPackage = [&item](HANDLE hPackage) {
+        return IsPackageAccepted(CheckDownloadedPackage(item, hPackage, kKeyedBuild))
+                   ? 0
+                   : PACKAGE_E_CHANGED;
+    };
     CHandle thread = StartUnpackWorker(job);
     if (!thread)
     {

@@ -3,6 +3,7 @@
 #include "DownloadFile.h"
 #include "HistoryLog.h"
 #include "HttpDownload.h"
+#include "IndexTrust.h"
 #include "InformationBox.h"
 #include "MessagePump.h"
 #include "PendingWork.h"
@@ -164,8 +165,8 @@ void CUpdaterDlg::TakeInstalledItemInventory()
 ServerFileDownload CUpdaterDlg::DownloadServerFile()
 {
     return [this](const wchar_t* serverPath, const wchar_t* localPath) -> DWORD {
-        std::wstring url = GetUpdateServer() + serverPath;
-        return static_cast<DWORD>(DownloadFile(*this, url.c_str(), localPath, FALSE));
+        DownloadLocation file{GetUpdateServer() + serverPath, localPath};
+        return static_cast<DWORD>(DownloadSignedFile(*this, file));
     };
 }
 
