@@ -309,6 +309,27 @@ TEST_F(InstallRunnerTest, ProductWithoutSetupFailsBeforeAnyHandOver)
     EXPECT_FALSE(m_host.bSelfUpdateStarted);
 }
 
+TEST_F(InstallRunnerTest, ProductSetupThatCannotStartLeavesNoHandOver)
+{
+    // A setup.exe that is no program: the shell cannot start it.
+    m_program.WriteBytes(L"Temp\\7\\setup.exe", "this is no program");
+    UpdateItem* item = MakeItem(kItemTypeAP, L"Vexa Kestrel");
+    lstrcpyW(item->szZipPath, L"/pub/VEXA/Kestrel/Kestrel21.zip");
+
+    EXPECT_FALSE(Install(item));
+
+    EXPECT_FALSE(m_host.bSelfUpdateStarted);
+    // Written before the start, taken back after it failed.
+    ASSERT_EQ(m_host.aSelfUpdateState.size(), 2u);
+    EXPECT_EQ(m_host.aSelfUpdateState[1].first, L"");
+    EXPECT_EQ(m_host.aSelfUpdateState[1].second, L"");
+    DWORD type = 0;
+    std::string bytes;
+    ASSERT_TRUE(ReadMachineValue(kSharedSettingsKey, L"SelfUpdating", type, bytes));
+    EXPECT_EQ(TextOf(bytes), L"");
+    EXPECT_TRUE(Records().empty());
+}
+
 TEST_F(InstallRunnerTest, ProductSetupIsStartedWithoutWaiting)
 {
     struct Case

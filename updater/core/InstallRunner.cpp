@@ -80,6 +80,9 @@ BOOL CInstallRunner::InstallProduct(UpdateItem*& item, const std::wstring& itemF
 
     m_host.ShowInformation(LoadTranslatedString(IDS_CLOSE_FOR_SELF_UPDATE).c_str());
 
+    // The hand-over state is in place before the setup can look for it,
+    // and is taken back when the setup never ran: the next start would
+    // otherwise report an update that did not happen.
     const wchar_t* version = m_host.GetInstalledVersion(*item);
     m_host.WriteSelfUpdateState(version ? version : kUnknownProductVersion, item->szZipPath);
 
@@ -89,6 +92,7 @@ BOOL CInstallRunner::InstallProduct(UpdateItem*& item, const std::wstring& itemF
                       SW_SHOWNORMAL, process))
     {
         TraceLog(L"InstallItem - setup.exe of the product not started");
+        m_host.WriteSelfUpdateState(L"", L"");
         return FALSE;
     }
     m_host.SetSelfUpdateStarted();
