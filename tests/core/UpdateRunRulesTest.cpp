@@ -137,6 +137,9 @@ TEST(UpdateRunRulesTest, RecordTexts)
     EXPECT_EQ(InstallRecordMessageId(false, false), 41u);
     EXPECT_EQ(InstallRecordMessageId(true, true), 39u);
     EXPECT_EQ(InstallRecordMessageId(true, false), 40u);
+    // The runner's own reason (a BIOS image without Romtool) replaces 41.
+    EXPECT_EQ(InstallRecordMessageId(false, false, 13), 13u);
+    EXPECT_EQ(InstallRecordMessageId(true, true, 13), 39u);
 
     EXPECT_EQ(UnpackFailureMessageId(0), 0u);
     EXPECT_EQ(UnpackFailureMessageId(UNPACK_E_CANCELLED), 0u);

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "BiosFlashVerdict.h"
+#include "CommandEnvironment.h"
 #include "HotfixMark.h"
 #include "MessagePump.h"
 #include "ShutdownPrivilege.h"
@@ -59,6 +60,7 @@ CInstallRunner::CInstallRunner(IInstallHost& host, std::wstring programFolder,
 BOOL CInstallRunner::InstallItem(UpdateItem*& item)
 {
     m_bRestartRequested = false;
+    m_nFailureMessageId = 0;
     std::wstring itemFolder = FormatItemFolder(m_strProgramFolder.c_str(), item->nIndex);
     SetEnvironmentVariableW(L"CURDIR", itemFolder.c_str());
 
@@ -113,9 +115,18 @@ BOOL CInstallRunner::FlashBios(const UpdateItem& item, const std::wstring& itemF
     }
     std::wstring parameters = FormatBiosParameters(shortImage);
 
+    // Only the machine-wide registration names the utility: a user's own
+    // App Paths entry or PATH must not supply a program that flashes.
+    const std::wstring utility = GetFlashUtilityPath();
+    if (utility.empty())
+    {
+        TraceLog(L"InstallItem - Romtool.exe not registered for the machine");
+        m_nFailureMessageId = IDS_INSTALL_ROMTOOL_FIRST;
+        return FALSE;
+    }
     ClearBiosFlashVerdict();
     CHandle process;
-    if (!StartProgram(m_host.GetOwnerWindow(), L"Romtool.exe", parameters.c_str(),
+    if (!StartProgram(m_host.GetOwnerWindow(), utility.c_str(), parameters.c_str(),
                       m_strProgramFolder.c_str(), SW_SHOWNORMAL, process))
     {
         TraceLog(L"InstallItem - Romtool.exe not started");
@@ -146,8 +157,9 @@ BOOL CInstallRunner::RunItemCommands(const UpdateItem& item, const std::wstring&
 int CInstallRunner::RunAndWait(const wchar_t* folder, const wchar_t* commandLine)
 {
     wchar_t expanded[kExpandedCommandUnits];
-    bool bExpanded = ExpandCommandLine(commandLine, expanded);
+    bool bExpanded = ExpandCommandLine(commandLine, GetCommandVariables(folder), expanded);
     CommandParts parts = SplitCommandLine(expanded);
+    parts.strProgram = ResolveCommandProgram(parts.strProgram, folder);
     TraceLog(L"RunAndWait - Directory: \"%s\", File : \"%s\", Parameters : \"%s\"", folder,
              parts.strProgram.c_str(), parts.strParameters.c_str());
 

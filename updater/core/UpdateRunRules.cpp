@@ -86,10 +86,10 @@ UINT UnpackFailureMessageId(LONG lInstallError)
     }
 }
 
-UINT InstallRecordMessageId(bool bSucceeded, bool bInstalledVersionKnown)
+UINT InstallRecordMessageId(bool bSucceeded, bool bInstalledVersionKnown, UINT nFailureMessageId)
 {
     if (!bSucceeded)
-        return 41;
+        return nFailureMessageId ? nFailureMessageId : 41;
     return bInstalledVersionKnown ? 39 : 40;
 }
 

@@ -41,9 +41,11 @@ std::wstring FormatRecordText(const std::wstring& text, const wchar_t* arg1,
 // failed its check, 0 for success or a cancel (no record).
 UINT UnpackFailureMessageId(LONG lInstallError);
 
-// String id of an installed item's record: 41 when the install failed, 39
-// when an installed version was found, else 40.
-UINT InstallRecordMessageId(bool bSucceeded, bool bInstalledVersionKnown);
+// String id of an installed item's record: when the install failed, the
+// runner's own message for the failure or else 41; 39 when an installed
+// version was found, else 40.
+UINT InstallRecordMessageId(bool bSucceeded, bool bInstalledVersionKnown,
+                            UINT nFailureMessageId = 0);
 
 // An item that was installed needs a restart: a BIOS image, an item with
 // the index's reboot flag, an installer that asked for one, or a run during
