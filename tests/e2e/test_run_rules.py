@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The run's rules where the choice and the order of the items matter: the
 flashing utility with every BIOS image however it got checked and installed
-before any flash, and a hand-over to the product's own setup that never
-started."""
+before any flash; a hand-over to the product's own setup that never
+started; and a scheduled run that nobody watches, which never asks."""
 
 import os
 import sys
@@ -11,11 +11,11 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kestrel_e2e import SHARED_KEY, Dmi, run_scenarios, wait_until  # noqa: E402
 from test_update_restart import REBOOT, LOAD_DEFAULTS, pending_items  # noqa: E402
-from test_update_run import (COMPLETED, PRESS_OK, bench, item,  # noqa: E402
-                             start_and_connect)
-from update_bench import (CHECK_ALL, OK, STATUS, UNCHECK_ALL, answer,  # noqa: E402
-                          click_check_box, history_records, install_applications, rows,
-                          wait_gone, wait_status)
+from test_update_run import (COMPLETED, MODEL, PRESS_OK, FAMILY_FOLDER, bench,  # noqa: E402
+                             item, requested, start_and_connect)
+from update_bench import (CHECK_ALL, OK, STATUS, UNCHECK_ALL, UpdateServer,  # noqa: E402
+                          answer, click_check_box, history_records, index_path,
+                          install_applications, rows, wait_gone, wait_status)
 
 SELF_UPDATE_NOTICE = "Program will be closed for a time to update itself."
 
@@ -119,6 +119,24 @@ class RunRulesTest(unittest.TestCase):
             self.assertEqual(history_records(m), failed)
             m.close(window)
             self.assertEqual(wait_gone(run), 0)
+
+    def test_a_scheduled_run_asked_for_credentials_shows_nothing_and_ends(self):
+        with bench("rules_scheduled_401") as (files, m, server):
+            files.add_index(
+                item("KB420", "Hotfix", "1", "Fixes/KB420.zip", 1, "Hotfix KB420"))
+            # The same files behind a server that wants a password for everything.
+            with UpdateServer(files.root, faults=["auth=kestrel:pass"]) as guarded:
+                m.set_registry({SHARED_KEY: {"Server": guarded.url}})
+                run = m.start("Kestupdt.exe", "/SCHEDULE")
+                seen = []
+                while run.running():
+                    seen += [w["title"] or w["class"] for w in m.windows()]
+                self.assertEqual(run.wait(), 0)
+                self.assertEqual(seen, [], "no window, no password dialog")
+                index = "/" + index_path(MODEL, FAMILY_FOLDER)
+                self.assertEqual(requested(guarded), [index], "asked once, never again")
+                self.assertEqual([r["status"] for r in guarded.requests()], [401])
+                self.assertEqual(history_records(m), [])
 
 
 if __name__ == "__main__":
