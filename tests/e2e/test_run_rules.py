@@ -6,6 +6,7 @@ started; and a scheduled run that nobody watches, which never asks."""
 
 import os
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -129,10 +130,12 @@ class RunRulesTest(unittest.TestCase):
                 m.set_registry({SHARED_KEY: {"Server": guarded.url}})
                 run = m.start("Kestupdt.exe", "/SCHEDULE")
                 seen = []
-                while run.running():
+                # A guard, not a measure: a run held by a dialog never ends.
+                deadline = time.time() + 60
+                while run.running() and time.time() < deadline:
                     seen += [w["title"] or w["class"] for w in m.windows()]
-                self.assertEqual(run.wait(), 0)
                 self.assertEqual(seen, [], "no window, no password dialog")
+                self.assertEqual(run.wait(), 0)
                 index = "/" + index_path(MODEL, FAMILY_FOLDER)
                 self.assertEqual(requested(guarded), [index], "asked once, never again")
                 self.assertEqual([r["status"] for r in guarded.requests()], [401])
