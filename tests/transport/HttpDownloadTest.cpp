@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessFlags.h"
 #include "TestFiles.h"
 #include "TestServer.h"
 
@@ -434,6 +435,21 @@ TEST_F(AuthenticationTest, DismissedDialogEndsCancelledWithoutFile)
     EXPECT_TRUE(answer.Seen());
     EXPECT_EQ(HexStatus(outcome.status), HexStatus(DL_E_CANCELLED));
     EXPECT_FALSE(PathExists(Local()));
+}
+
+TEST_F(AuthenticationTest, ScheduledRunAsksNobodyAndFails)
+{
+    PutServedFile(L"pub/secret.zip", MakeContent(10000));
+    CAuthDialogAnswer answer(nullptr, nullptr);  // would dismiss a dialog
+    const size_t requestsBefore = ServerRequests().size();
+    g_bScheduled = 1;
+
+    Outcome outcome = Download(ServerUrl(L"_fault/auth=kestrel:pass/pub/secret.zip"), Local());
+    g_bScheduled = 0;
+
+    EXPECT_FALSE(answer.Seen());
+    EXPECT_EQ(HexStatus(outcome.status), HexStatus(DL_E_HTTP_STATUS));
+    EXPECT_EQ(ServerRequests().size(), requestsBefore + 1) << "no second try with credentials";
 }
 
 TEST_F(AuthenticationTest, CredentialsFromTheDialogAreSentAgain)

@@ -24,7 +24,7 @@ struct ItemSpec
     const wchar_t* name;
     const wchar_t* title;
     const wchar_t* version;
-    LONG size;
+    LONGLONG size;
     LONG index;
     std::vector<LONG> dependence;
     const wchar_t* description;
@@ -280,6 +280,20 @@ TEST_F(UpdateListTest, FillingGroupsTheItemsUnderTheirCategories)
     for (const UpdateItem* item : items)
         EXPECT_EQ(State(item), kRowNoCheckBox);
     SaveScreenshot(m_hWindow, L"list-resumed");
+}
+
+TEST_F(UpdateListTest, PackagesOfSeveralGibibytesShowTheirWholeSize)
+{
+    constexpr LONGLONG kGiB = 1024LL * 1024 * 1024;
+    Add({kItemTypeAP, L"Atlas", L"Map atlas", L"2.0", 3 * kGiB, 1, {}, L""});
+    Add({kItemTypeAP, L"Films", L"Film pack", L"1.0", 5 * kGiB, 2, {}, L""});
+    Add({kItemTypeAP, L"Edge", L"Edge pack", L"1.0", 4 * kGiB + 1024, 3, {}, L""});
+    Fill();
+    const wchar_t* shown[] = {L"3,145,728", L"5,242,880", L"4,194,305"};
+    const auto& items = m_dialog->m_catalogue.m_aUpdateItem;
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(Tree().GetItemText(items[i]->hListRow, 2), shown[i]) << i;
+    SaveScreenshot(m_hWindow, L"list-large-packages");
 }
 
 TEST_F(UpdateListTest, SelectedRowIsFilledAcrossAllColumns)

@@ -141,7 +141,7 @@ void ApplyElement(IXMLDOMNode* node, const IndexParseContext& context, UpdateIte
     else if (EqualsNoCase(n, L"os"))
         osList = text;
     else if (EqualsNoCase(n, L"size"))
-        item.nSize = ParseLeadingInt(value);
+        item.nSize = ParseLeadingInt64(value);
     else if (EqualsNoCase(n, L"sha256"))
     {
         CopyBounded(item.szSha256, value);

@@ -50,7 +50,7 @@ bool ParseSha256Hex(const wchar_t* text, Sha256Digest& digest)
     return true;
 }
 
-PackageVerdict JudgePackage(BOOL bHashGiven, const wchar_t* pszSha256, LONG nSize,
+PackageVerdict JudgePackage(BOOL bHashGiven, const wchar_t* pszSha256, LONGLONG nSize,
                             bool bHashRequired, const PackageFacts& facts)
 {
     if (!bHashGiven)

@@ -36,7 +36,7 @@ struct PackageFacts
 // The decision for an item's hash element (bHashGiven, pszSha256) and size
 // (0: none given). bHashRequired: the build verifies its catalogues, so an
 // item without a hash is refused too.
-PackageVerdict JudgePackage(BOOL bHashGiven, const wchar_t* pszSha256, LONG nSize,
+PackageVerdict JudgePackage(BOOL bHashGiven, const wchar_t* pszSha256, LONGLONG nSize,
                             bool bHashRequired, const PackageFacts& facts);
 
 bool IsPackageAccepted(PackageVerdict verdict);

@@ -1,6 +1,7 @@
 #include "PendingWork.h"
 
 #include <cwchar>
+#include <string>
 
 #include "ProtectedDirectory.h"
 #include "UniqueHandle.h"
@@ -106,7 +107,7 @@ void FormatItem(CPendingWorkText& text, const UpdateItem& item, LANGID userLangI
     if (const wchar_t* typeFormat = TypeLineFormat(item.bType))
         text.Line(typeFormat, kCrLf);
     text.TextLine(L"<version> %s </version>%s", item.szVersion);
-    text.Line(L"<size> %d </size>%s", item.nSize, kCrLf);
+    text.Line(L"<size> %s </size>%s", std::to_wstring(item.nSize).c_str(), kCrLf);
     // Carried as given, so that a resumed package is checked as the index
     // asked, a malformed hash included.
     if (item.bSha256)

@@ -289,7 +289,8 @@ void CUpdaterDlg::StepInstallItems()
             }
             else
             {
-                UINT nTextId = InstallRecordMessageId(bInstalled != FALSE, installedVersion != nullptr);
+                UINT nTextId = InstallRecordMessageId(bInstalled != FALSE, installedVersion != nullptr,
+                                                      m_runner.GetFailureMessageId());
                 std::wstring text =
                     nTextId == IDS_UPDATED_FROM_TO
                         ? FormatRecordText(LoadText(nTextId), title.c_str(), installed.c_str(),

@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "DownloadUrl.h"
+#include "ProcessFlags.h"
 
 namespace {
 
@@ -231,6 +232,10 @@ LONG CHttpDownload::AwaitAcceptedAnswer()
         if (lCode == HTTP_STATUS_OK)
             return DL_ANSWERED;
         if (lCode != HTTP_STATUS_DENIED && lCode != HTTP_STATUS_PROXY_AUTH_REQ)
+            return DL_E_HTTP_STATUS;
+        // A scheduled run is unattended and unseen: nobody may be asked
+        // for a password under the product's name.
+        if (g_bScheduled)
             return DL_E_HTTP_STATUS;
 
         // The rejected response must be read to its end before the dialog

@@ -51,9 +51,12 @@ void WriteVerdict(const std::string& order)
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     RecordStart();
-    // The image is everything before the utility's " -NoRebootMsg".
+    // The image is everything before the utility's " -NoRebootMsg", without
+    // the quotes around it.
     std::wstring arguments = GetArguments();
-    size_t option = arguments.find(L" -NoRebootMsg");
-    WriteVerdict(ReadImage(arguments.substr(0, option)));
+    std::wstring image = arguments.substr(0, arguments.find(L" -NoRebootMsg"));
+    if (image.size() >= 2 && image.front() == L'"' && image.back() == L'"')
+        image = image.substr(1, image.size() - 2);
+    WriteVerdict(ReadImage(image));
     return 0;
 }
