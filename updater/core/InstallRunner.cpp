@@ -59,7 +59,7 @@ CInstallRunner::CInstallRunner(IInstallHost& host, std::wstring programFolder,
 BOOL CInstallRunner::InstallItem(UpdateItem*& item)
 {
     m_bRestartRequested = false;
-    std::wstring itemFolder = FormatItemFolder(m_strProgramFolder.c_str(), item->nIndex);
+    std::wstring itemFolder = PackageFolder(item->szPath);
     SetEnvironmentVariableW(L"CURDIR", itemFolder.c_str());
 
     if (EqualsNoCase(item->szName, kProductItemName))
