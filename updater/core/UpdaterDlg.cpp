@@ -273,7 +273,7 @@ void CUpdaterDlg::OnCancel()
         break;
     case CancelAction::StopAfterInstaller:
         // The installer cannot be stopped; its files stay until it ends.
-        SetStatusText(IDS_STOPPING, nullptr);
+        SetStatusText(-1, LoadText(IDS_STOPPING).c_str());
         break;
     default:
         // The transfer or the unpacking stops at its next check, and the
