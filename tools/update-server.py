@@ -19,6 +19,8 @@ request by --fault:
     endless         send the body without Content-Length and keep sending
                     zero bytes after it until the client goes away
     silent=MS       send the headers, then nothing for MS ms before the body
+    stall=N         announce the whole length, send N bytes, then send nothing
+                    more and keep the connection open until the client leaves
     redirect        answer 302 to the same path without this fault
 
 Every request is logged as one JSON line (method, path, headers, status,
@@ -30,6 +32,7 @@ import base64
 import http.server
 import json
 import os
+import select
 import socket
 import ssl
 import struct
@@ -50,6 +53,7 @@ class Faults:
         self.cut = None
         self.reset = None
         self.drip = None
+        self.stall = None
         self.redirect = False
         self.endless = False
         self.silent = 0
@@ -71,6 +75,8 @@ class Faults:
         elif name == "drip":
             size, _, pause = value.partition(":")
             self.drip = (max(1, int(size)), int(pause or "0") / 1000.0)
+        elif name == "stall":
+            self.stall = int(value)
         elif name == "redirect":
             self.redirect = True
         elif name == "endless":
@@ -192,6 +198,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if faults.silent:
             self.wfile.flush()
             time.sleep(faults.silent)
+        if faults.stall is not None:
+            limit = min(size, faults.stall)
         with open(local, "rb") as f:
             if faults.drip is None and limit == size and not faults.endless:
                 self.wfile.flush()
@@ -209,6 +217,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                         time.sleep(pause)
         while faults.endless:
             self.write(bytes(CHUNK))
+        if faults.stall is not None:
+            self.wfile.flush()
+            self.hold_until_client_leaves()
+            self.close_connection = True
         if faults.reset is not None:
             # Received data that the client has not read yet is lost with
             # the reset: give the client time to read it first.
@@ -218,6 +230,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                        struct.pack("ii", 1, 0))
             self.server.mark_for_reset(self.connection)
             self.close_connection = True
+
+    def hold_until_client_leaves(self, limit=600):
+        deadline = time.time() + limit
+        while time.time() < deadline:
+            readable, _, _ = select.select([self.connection], [], [], 0.5)
+            if readable and not self.connection.recv(4096):
+                return
 
     def write(self, data):
         self.wfile.write(data)

@@ -94,11 +94,12 @@ TEST(InstallRulesTest, FlashUtilityOnlyByAnAbsolutePath)
     EXPECT_EQ(FlashUtilityPathOf(nullptr), L"");
 }
 
-TEST(InstallRulesTest, ItemFolderIsTheIndexBelowTemp)
+TEST(InstallRulesTest, ItemFolderIsThePackagesFolder)
 {
-    EXPECT_EQ(FormatItemFolder(L"C:\\Program Files\\Vexa\\Kestrel", 12),
-              L"C:\\Program Files\\Vexa\\Kestrel\\Temp\\12");
-    EXPECT_EQ(FormatItemFolder(L"D:\\", 3), L"D:\\Temp\\3");
+    EXPECT_EQ(PackageFolder(L"C:\\Program Files\\Vexa\\Kestrel\\Temp\\12_2\\lan 2.zip"),
+              L"C:\\Program Files\\Vexa\\Kestrel\\Temp\\12_2");
+    EXPECT_EQ(PackageFolder(L"lan.zip"), L"");
+    EXPECT_EQ(PackageFolder(L""), L"");
 }
 
 TEST(InstallRulesTest, BiosParametersAndRebootText)

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         CreateDirectoryW(m_program.File(L"Temp").c_str(), nullptr);
-        m_strItemFolder = FormatItemFolder(m_program.Path().c_str(), kItemIndex);
+        m_strItemFolder = m_program.File((L"Temp\\" + std::to_wstring(kItemIndex)).c_str());
         CreateDirectoryW(m_strItemFolder.c_str(), nullptr);
         m_strRecordFile = m_program.File(L"record.txt");
         SetEnvironmentVariableW(L"KESTREL_RECORD_FILE", m_strRecordFile.c_str());
@@ -46,13 +46,14 @@ protected:
 
     std::wstring ItemFile(const wchar_t* name) const { return m_strItemFolder + L"\\" + name; }
 
-    static UpdateItem* MakeItem(BYTE type, const wchar_t* name)
+    UpdateItem* MakeItem(BYTE type, const wchar_t* name) const
     {
         UpdateItem* item = new UpdateItem;
         item->bType = type;
         lstrcpyW(item->szName, name);
         lstrcpyW(item->szVersion, L"1.2");
         item->nIndex = kItemIndex;
+        lstrcpyW(item->szPath, ItemFile(L"package.zip").c_str());
         return item;
     }
 

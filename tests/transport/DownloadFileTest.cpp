@@ -167,7 +167,7 @@ TEST_F(DownloadPackageTest, CompletePackageIsStoredInTheItem)
     PutServedFile(L"pub/drivers/lan.zip", body);
     SetZipPath(L"pub/drivers/lan.zip");
 
-    LONG status = DownloadPackage(m_owner, m_item);
+    LONG status = DownloadPackage(m_owner, m_item, L"7");
 
     EXPECT_EQ(HexStatus(status), HexStatus(DL_COMPLETE));
     EXPECT_TRUE(IsPackageKept(status));
@@ -216,7 +216,7 @@ TEST_F(DownloadPackageTest, FailuresAreShownRecordedAndDropTheItem)
         SetZipPath(c.zipPath);
         m_item.nSize = c.size;
 
-        LONG status = DownloadPackage(m_owner, m_item);
+        LONG status = DownloadPackage(m_owner, m_item, L"7");
 
         EXPECT_EQ(HexStatus(status), HexStatus(c.status));
         EXPECT_EQ(IsPackageKept(status), c.status == DL_E_CANCELLED);
@@ -244,7 +244,7 @@ TEST_F(DownloadPackageTest, LocalFileThatCannotBeCreated)
     CreateDirectoryW(ItemFolder().c_str(), nullptr);
     ASSERT_TRUE(CreateDirectoryW(LocalPackage().c_str(), nullptr));
 
-    EXPECT_EQ(HexStatus(DownloadPackage(m_owner, m_item)), HexStatus(DL_E_LOCAL_FILE));
+    EXPECT_EQ(HexStatus(DownloadPackage(m_owner, m_item, L"7")), HexStatus(DL_E_LOCAL_FILE));
 
     ASSERT_EQ(m_owner.m_aStatusLine.size(), 1u);
     EXPECT_EQ(m_owner.m_aStatusLine[0], L"Unable to create local file!");
@@ -265,7 +265,7 @@ TEST_F(DownloadPackageTest, UnreachableServerIsRetriedWithOneRecord)
             owner.Cancel();
     };
 
-    LONG status = DownloadPackage(m_owner, m_item);
+    LONG status = DownloadPackage(m_owner, m_item, L"7");
 
     EXPECT_EQ(HexStatus(status), HexStatus(DL_E_REQUEST));
     EXPECT_FALSE(IsPackageKept(status));

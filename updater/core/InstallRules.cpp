@@ -95,13 +95,11 @@ CommandParts SplitCommandLine(const wchar_t* expanded)
     return parts;
 }
 
-std::wstring FormatItemFolder(const wchar_t* programFolder, LONG index)
+std::wstring PackageFolder(const wchar_t* packagePath)
 {
-    std::wstring folder = programFolder ? programFolder : L"";
-    if (folder.empty() || folder.back() != L'\\')
-        folder += L'\\';
-    folder += L"Temp\\";
-    folder += std::to_wstring(index);
+    std::wstring folder = packagePath ? packagePath : L"";
+    const size_t slash = folder.rfind(L'\\');
+    folder.resize(slash == std::wstring::npos ? 0 : slash);
     return folder;
 }
 

@@ -64,8 +64,9 @@ struct CommandParts
 };
 CommandParts SplitCommandLine(const wchar_t* expanded);
 
-// The item folder: the program folder, "Temp\" and the item's index.
-std::wstring FormatItemFolder(const wchar_t* programFolder, LONG index);
+// The item folder: the folder its package was downloaded to (the local
+// package path up to its last "\"), which is the item's own below Temp.
+std::wstring PackageFolder(const wchar_t* packagePath);
 
 // The flashing utility's parameters for an image in its short (8.3) form,
 // quoted so that the image path is one argument whatever it holds.

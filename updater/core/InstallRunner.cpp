@@ -61,7 +61,7 @@ BOOL CInstallRunner::InstallItem(UpdateItem*& item)
 {
     m_bRestartRequested = false;
     m_nFailureMessageId = 0;
-    std::wstring itemFolder = FormatItemFolder(m_strProgramFolder.c_str(), item->nIndex);
+    std::wstring itemFolder = PackageFolder(item->szPath);
     SetEnvironmentVariableW(L"CURDIR", itemFolder.c_str());
 
     if (EqualsNoCase(item->szName, kProductItemName))

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <string>
 
+#include "InstallRules.h"
 #include "ProtectedDirectory.h"
 #include "UniqueHandle.h"
 #include "WideText.h"
@@ -202,17 +203,35 @@ BOOL LoadPendingWork(const wchar_t* programFolder, const wchar_t* modelName,
     return catalogue.m_aUpdateItem.empty() ? FALSE : TRUE;
 }
 
-void CleanTempFiles(const wchar_t* programFolder, int index)
+void RemoveTempFolder(const wchar_t* programFolder)
 {
-    const std::wstring temp = InFolder(programFolder, L"Temp");
-    if (index == -1)
-    {
-        RemoveProtectedDirectory(temp.c_str());
-        DeleteFileW(InFolder(programFolder, kPendingWorkName).c_str());
-        DeleteFileW(InFolder(programFolder, kPendingWorkTemporary).c_str());
+    RemoveProtectedDirectory(InFolder(programFolder, L"Temp").c_str());
+}
+
+void RemoveIndexFiles(const std::wstring& indexPath)
+{
+    if (indexPath.empty())
         return;
-    }
-    wchar_t folder[32];
-    FormatBounded(folder, ARRAYSIZE(folder), L"\\%d", index);
-    RemoveProtectedDirectory((temp + folder).c_str());
+    DeleteFileW(indexPath.c_str());
+    DeleteFileW((indexPath + L".sig").c_str());
+}
+
+void DeletePendingWork(const wchar_t* programFolder)
+{
+    DeleteFileW(InFolder(programFolder, kPendingWorkName).c_str());
+    DeleteFileW(InFolder(programFolder, kPendingWorkTemporary).c_str());
+}
+
+void RemoveItemFolder(const wchar_t* programFolder, const wchar_t* packagePath)
+{
+    // The path comes from the pending-work file too: nothing outside Temp
+    // is ever removed through it.
+    const std::wstring temp = InFolder(programFolder, L"Temp\\");
+    const std::wstring folder = PackageFolder(packagePath);
+    if (folder.size() <= temp.size() || folder.compare(0, temp.size(), temp) != 0)
+        return;
+    const std::wstring name = folder.substr(temp.size());
+    if (name.find(L'\\') != std::wstring::npos || name == L"." || name == L"..")
+        return;
+    RemoveProtectedDirectory(folder.c_str());
 }

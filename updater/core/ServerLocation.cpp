@@ -58,13 +58,13 @@ DownloadLocation GetIndexLocation(const wchar_t* pszModelName, const wchar_t* ps
     return location;
 }
 
-DownloadLocation GetPackageLocation(const UpdateItem& item)
+DownloadLocation GetPackageLocation(const UpdateItem& item, const std::wstring& folderName)
 {
     DownloadLocation location;
     location.strUrl = GetUpdateServer() + L"/" + item.szZipPath;
     std::wstring temp = GetTempFolder();
     CreateFolder(temp);
-    std::wstring folder = temp + L"\\" + std::to_wstring(item.nIndex);
+    std::wstring folder = temp + L"\\" + folderName;
     CreateFolder(folder);
     location.strLocalPath = folder + L"\\" + location.strUrl.substr(location.strUrl.rfind(L'/') + 1);
     return location;

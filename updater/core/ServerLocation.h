@@ -9,7 +9,7 @@
 struct UpdateItem;
 
 // The program folder followed by "Temp": the local index and one folder per
-// package, named by the item's index.
+// package (ItemFolderName).
 std::wstring GetTempFolder();
 
 // The family folder on the server, with its trailing "/", for the model and
@@ -32,5 +32,5 @@ struct DownloadLocation
 DownloadLocation GetIndexLocation(const wchar_t* pszModelName, const wchar_t* pszFamilyName, int nRunMode);
 
 // An item's package: the server and its zip path; stored in the item's own
-// folder below Temp (created) under the URL's last part.
-DownloadLocation GetPackageLocation(const UpdateItem& item);
+// folder Temp\<folderName> (created) under the URL's last part.
+DownloadLocation GetPackageLocation(const UpdateItem& item, const std::wstring& folderName);

@@ -1,7 +1,8 @@
 // Stands in for the BIOS flashing utility "Romtool.exe": records how it was
-// started, then leaves the verdict that the image file asks for under
-// HKLM "SOFTWARE\VEXA\PELM60\BIOSFLASH": "dword N" writes `Error Code` as
-// REG_DWORD N, "text T" writes it as REG_SZ T, "none" writes nothing.
+// started, holds when asked (HoldWhileAsked), then leaves the verdict that
+// the image file asks for under HKLM "SOFTWARE\VEXA\PELM60\BIOSFLASH":
+// "dword N" writes `Error Code` as REG_DWORD N, "text T" writes it as
+// REG_SZ T, "none" writes nothing.
 #include <windows.h>
 
 #include <cstdlib>
@@ -51,6 +52,7 @@ void WriteVerdict(const std::string& order)
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     RecordStart();
+    HoldWhileAsked();
     // The image is everything before the utility's " -NoRebootMsg", without
     // the quotes around it.
     std::wstring arguments = GetArguments();
