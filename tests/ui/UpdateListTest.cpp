@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
+#include "ListArithmetic.h"
 #include "ProcessFlags.h"
 #include "TestFiles.h"
 #include "WideText.h"
@@ -727,6 +730,38 @@ TEST_F(UpdateListTest, ExpandingAndCollapsingRelayTheScrollBar)
     ClickAt(m_hTree, {250, (bounds.top + bounds.bottom) / 2});
     ClickAt(m_hTree, {250, (bounds.top + bounds.bottom) / 2});
     EXPECT_TRUE(TreeView_GetItemState(m_hTree, drivers, TVIS_EXPANDED) & TVIS_EXPANDED);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UpdateListTest, ProgressThatFallsBackShowsTheSmallerFill)
+{
+    AddEveryKind();
+    Fill();
+    HTREEITEM row = m_dialog->m_catalogue.m_aUpdateItem[1]->hListRow;
+    const RECT label = Label(row);
+    const int middle = (label.top + label.bottom) / 2;
+    const RECT beside = {label.left, label.top, label.left + 200, label.bottom};
+    Tree().StartItemAnimation(row, true);
+    Tree().SetItemProgress(100, 80);
+    PumpMessages(400);
+    HBITMAP full = CaptureWindow(m_hTree);
+    EXPECT_EQ(LongestRun(full, middle, beside.left, beside.right, kBlue), 40);
+    DeleteObject(full);
+
+    // A retry starts again at 10%: the next frames show 5 pixels, without a
+    // repaint of the list.
+    Tree().SetItemProgress(100, 10);
+    PumpMessages(400);
+    HBITMAP shrunk = CaptureWindow(m_hTree);
+    EXPECT_EQ(LongestRun(shrunk, middle, beside.left, beside.right, kBlue), 5);
+    const RECT bar = GetProgressBox(label, 0).rcBar;
+    EXPECT_EQ(CountColour(shrunk, beside, kBlue), 5 * (bar.bottom - bar.top));
+    DeleteObject(shrunk);
+    SaveScreenshot(m_hWindow, L"list-busy-row-fell-back");
+    Tree().StopItemAnimation(true);
 }
 
 }  // namespace

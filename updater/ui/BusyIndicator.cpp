@@ -194,8 +194,16 @@ void CBusyIndicator::Draw(HDC hdc, int nFrame) const
     if (!m_look.bWithProgress)
         return;
     FrameRect(hdc, &m_look.rcProgressFrame, m_hbrFrame.Get());
-    RECT bar = m_look.rcProgressBar;
-    bar.right = bar.left + ProgressFill(ReadShared(m_nProgressTotal), ReadShared(m_nProgressValue));
-    if (bar.right > bar.left)
-        FillRect(hdc, &bar, m_hbrBar.Get());
+    // The part of the bar past the fill is cleared too, so a fill that
+    // shrinks (a download that starts again) shows at once.
+    RECT filled = m_look.rcProgressBar;
+    filled.right = filled.left + ProgressFill(ReadShared(m_nProgressTotal),
+                                              ReadShared(m_nProgressValue));
+    RECT rest = m_look.rcProgressBar;
+    rest.left = filled.right;
+    rest.right = m_look.rcProgressBar.left + kProgressBarWidth;
+    if (filled.right > filled.left)
+        FillRect(hdc, &filled, m_hbrBar.Get());
+    if (rest.right > rest.left)
+        FillRect(hdc, &rest, m_hbrBack.Get());
 }
