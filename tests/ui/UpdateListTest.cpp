@@ -183,6 +183,23 @@ int LongestRun(HBITMAP bitmap, int y, int left, int right, COLORREF colour)
     return best;
 }
 
+// This thread's tooltip window that shows, or null.
+HWND VisibleTip()
+{
+    HWND tip = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM found) {
+            wchar_t name[64] = {};
+            GetClassNameW(window, name, ARRAYSIZE(name));
+            if (IsWindowVisible(window) && lstrcmpiW(name, TOOLTIPS_CLASSW) == 0)
+                *reinterpret_cast<HWND*>(found) = window;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&tip));
+    return tip;
+}
+
 std::vector<COLORREF> Pixels(HBITMAP bitmap, const RECT& rect)
 {
     std::vector<COLORREF> pixels;
@@ -341,17 +358,7 @@ TEST_F(UpdateListTest, TextsAtFullFieldCapacityAreCutInsideTheirCells)
     POINT over = {label.left + 30, (label.top + label.bottom) / 2};
     SendMessageW(m_hTree, WM_MOUSEMOVE, 0, MAKELPARAM(over.x, over.y));
     PumpMessages(100);
-    HWND tip = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM found) {
-            wchar_t name[64] = {};
-            GetClassNameW(window, name, ARRAYSIZE(name));
-            if (IsWindowVisible(window) && lstrcmpiW(name, TOOLTIPS_CLASSW) == 0)
-                *reinterpret_cast<HWND*>(found) = window;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&tip));
+    HWND tip = VisibleTip();
     ASSERT_NE(tip, nullptr);
     RECT tipRect;
     GetWindowRect(tip, &tipRect);
@@ -762,6 +769,54 @@ TEST_F(UpdateListTest, ProgressThatFallsBackShowsTheSmallerFill)
     DeleteObject(shrunk);
     SaveScreenshot(m_hWindow, L"list-busy-row-fell-back");
     Tree().StopItemAnimation(true);
+}
+
+TEST_F(UpdateListTest, TooltipFollowsTheRowThatAWheelTurnBringsUnderAStillMouse)
+{
+    for (int i = 0; i < 14; ++i)
+    {
+        std::wstring title = L"Driver " + std::to_wstring(i);
+        std::wstring description = L"About driver " + std::to_wstring(i);
+        Add({kItemTypeDriver, L"Driver", title.c_str(), L"1.0", 4096, i + 1, {},
+             description.c_str()});
+    }
+    Fill();
+    const auto& items = m_dialog->m_catalogue.m_aUpdateItem;
+    ASSERT_TRUE(GetWindowLongPtrW(m_hTree, GWL_STYLE) & WS_VSCROLL);
+    const RECT label = Label(items[1]->hListRow);
+    POINT over = {label.left + 30, (label.top + label.bottom) / 2};
+    POINT screen = over;
+    ClientToScreen(m_hTree, &screen);
+    SetCursorPos(screen.x, screen.y);
+    SendMessageW(m_hTree, WM_MOUSEMOVE, 0, MAKELPARAM(over.x, over.y));
+    PumpMessages(100);
+    auto tipText = [] {
+        HWND tip = VisibleTip();
+        wchar_t text[256] = {};
+        if (tip)
+            GetWindowTextW(tip, text, ARRAYSIZE(text));
+        return std::wstring(text);
+    };
+    EXPECT_EQ(tipText(), L"About driver 1");
+
+    // One notch down: other rows come under the mouse, which stays put.
+    SendMessageW(m_hTree, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA),
+                 MAKELPARAM(screen.x, screen.y));
+    PumpMessages(100);
+    TVHITTESTINFO hit = {over, 0, nullptr};
+    TreeView_HitTest(m_hTree, &hit);
+    auto under = std::find_if(items.begin(), items.end(),
+                              [&](const UpdateItem* item) { return item->hListRow == hit.hItem; });
+    ASSERT_NE(under, items.end());
+    ASSERT_NE(*under, items[1]);
+    EXPECT_EQ(tipText(), L"About driver " + std::to_wstring(under - items.begin()));
+    // Just below the row now under the mouse.
+    RECT tipRect = {};
+    GetWindowRect(VisibleTip(), &tipRect);
+    POINT edge = {160, Label(hit.hItem).bottom};
+    ClientToScreen(m_hTree, &edge);
+    EXPECT_NEAR(tipRect.top, edge.y, 2);
+    SaveScreenshot(m_hWindow, L"list-tip-after-wheel");
 }
 
 }  // namespace

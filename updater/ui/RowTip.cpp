@@ -31,6 +31,7 @@ void CRowTip::Destroy()
         DestroyWindow(m_hToolTip);
     m_hToolTip = nullptr;
     m_hTipItem = nullptr;
+    m_hRowUnderMouse = nullptr;
     m_lLastMousePos = -1;
 }
 
@@ -67,8 +68,8 @@ bool CRowTip::OnMouseMove(LPARAM lParam, int nFirstColumnWidth)
         TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, m_hTree, 0};
         m_bTrackingLeave = TrackMouseEvent(&track) != FALSE;
     }
-    ShowFor(RowAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, nFirstColumnWidth),
-            nFirstColumnWidth);
+    m_hRowUnderMouse = RowAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, nFirstColumnWidth);
+    ShowFor(m_hRowUnderMouse, nFirstColumnWidth);
     return false;
 }
 
@@ -76,7 +77,22 @@ void CRowTip::OnMouseLeave()
 {
     m_bTrackingLeave = false;
     m_lLastMousePos = -1;
+    m_hRowUnderMouse = nullptr;
     Hide();
+}
+
+// Without this the tip would go on naming the row that was under the mouse
+// before a wheel turn or a key scrolled the list, until the mouse moves.
+void CRowTip::OnRowsMoved(int nFirstColumnWidth)
+{
+    if (m_lLastMousePos == -1 || !m_hToolTip)
+        return;
+    HTREEITEM row = RowAt({GET_X_LPARAM(m_lLastMousePos), GET_Y_LPARAM(m_lLastMousePos)},
+                          nFirstColumnWidth);
+    if (row == m_hRowUnderMouse)
+        return;
+    m_hRowUnderMouse = row;
+    ShowFor(row, nFirstColumnWidth);
 }
 
 void CRowTip::ShowFor(HTREEITEM hItem, int nFirstColumnWidth)

@@ -22,6 +22,9 @@ public:
     // last time, and the message needs no further handling.
     bool OnMouseMove(LPARAM lParam, int nFirstColumnWidth);
     void OnMouseLeave();
+    // The rows may have moved under a mouse that stayed where it was: the
+    // tip follows the row now under it.
+    void OnRowsMoved(int nFirstColumnWidth);
     void Hide();
 
 private:
@@ -35,7 +38,9 @@ private:
     HWND m_hToolTip = nullptr;
     std::function<std::wstring(HTREEITEM)> m_fnDescription;
     std::wstring m_strTipText;
+    // The row the tip shows; the row found under the mouse the last time.
     HTREEITEM m_hTipItem = nullptr;
+    HTREEITEM m_hRowUnderMouse = nullptr;
     LPARAM m_lLastMousePos = -1;
     bool m_bTrackingLeave = false;
 };

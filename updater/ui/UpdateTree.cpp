@@ -234,15 +234,18 @@ LRESULT CALLBACK CUpdateTree::SubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, 
     return result;
 }
 
-// Whatever the message did to the rows, the drawing thread learns where the
-// busy row now is. The query this makes comes back through here and is let
-// pass.
+// Whatever the message did to the rows (a wheel turn, a key, an expanded or
+// deleted row), the drawing thread learns where the busy row now is and the
+// tooltip follows the row under the mouse. The queries this makes come back
+// through here and are let pass.
 void CUpdateTree::AfterMessage()
 {
-    if (m_bInAfterMessage || !m_hWnd || !m_hBusyItem)
+    if (m_bInAfterMessage || !m_hWnd)
         return;
     m_bInAfterMessage = true;
-    m_busy.SetRowTop(BusyRowTop());
+    if (m_hBusyItem)
+        m_busy.SetRowTop(BusyRowTop());
+    m_tip.OnRowsMoved(GetColumnWidth(0));
     m_bInAfterMessage = false;
 }
 
