@@ -307,6 +307,9 @@ LRESULT CUpdateTree::OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_MOUSELEAVE:
         m_tip.OnMouseLeave();
         break;
+    case WM_SETFONT:
+        m_hBoldFont.Reset();
+        break;
     case WM_DESTROY:
         OnDestroy();
         break;
@@ -366,6 +369,19 @@ HFONT CUpdateTree::GetTreeFont() const
     return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
+HFONT CUpdateTree::GetRowFont(const CColumnText& record)
+{
+    if (!record.m_bBold)
+        return GetTreeFont();
+    if (!m_hBoldFont)
+    {
+        LOGFONTW face = {};
+        GetObjectW(GetTreeFont(), sizeof(face), &face);
+        face.lfWeight = FW_BOLD;
+        m_hBoldFont.Reset(CreateFontIndirectW(&face));
+    }
+    return m_hBoldFont ? m_hBoldFont.Get() : GetTreeFont();
+}
 
 void CUpdateTree::PaintRows(HDC hdc, const RECT& rcClient)
 {
@@ -393,13 +409,8 @@ void CUpdateTree::PaintRows(HDC hdc, const RECT& rcClient)
         FillRect(hdc, &rows.back().rcText, white);
     }
 
-    LOGFONTW face = {};
-    GetObjectW(GetTreeFont(), sizeof(face), &face);
-    CGdiObject<HFONT> normal(CreateFontIndirectW(&face));
-    face.lfWeight = FW_BOLD;
-    CGdiObject<HFONT> bold(CreateFontIndirectW(&face));
     CGdiObject<HBRUSH> selection(CreateSolidBrush(kSelectionColour));
-    HGDIOBJ previousFont = SelectObject(hdc, normal.Get());
+    HGDIOBJ previousFont = SelectObject(hdc, GetTreeFont());
     int previousMode = SetBkMode(hdc, TRANSPARENT);
     COLORREF previousColour = GetTextColor(hdc);
 
@@ -419,7 +430,7 @@ void CUpdateTree::PaintRows(HDC hdc, const RECT& rcClient)
         {
             SetTextColor(hdc, record->m_crText);
         }
-        SelectObject(hdc, record->m_bBold ? bold.Get() : normal.Get());
+        SelectObject(hdc, GetRowFont(*record));
         const int textLeft = row.rcText.left + 2;
         int columnLeft = 0;
         for (int column = 0; column < columns; ++column)

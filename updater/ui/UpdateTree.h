@@ -113,6 +113,7 @@ private:
     void OnPaint();
     void OnDestroy();
     HFONT GetTreeFont() const;
+    HFONT GetRowFont(const CColumnText& record);
     void PaintRows(HDC hdc, const RECT& rcClient);
     void DrawColumnText(HDC hdc, const std::wstring& text, int left, int top, int bottom,
                         int width, int alignment) const;
@@ -125,7 +126,7 @@ private:
 
     // The busy row as the indicator draws it.
     BusyRowLook DescribeBusyRow(HTREEITEM hItem, bool bWithProgress);
-    int MeasureShownText(HTREEITEM hItem, int nLabelLeft) const;
+    int MeasureShownText(HTREEITEM hItem, int nLabelLeft);
     LONG BusyRowTop() const;
 
     HWND m_hWnd = nullptr;
@@ -133,6 +134,8 @@ private:
     CRowTip m_tip;
     CBusyIndicator m_busy;
     CImageList m_imlTree;
+    // The bold face of the tree's font, made when a bold row first needs it.
+    CGdiObject<HFONT> m_hBoldFont;
 
     int m_nItems = 0;
     HTREEITEM m_hLastItem = nullptr;

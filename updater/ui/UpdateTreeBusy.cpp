@@ -54,18 +54,13 @@ BusyRowLook CUpdateTree::DescribeBusyRow(HTREEITEM hItem, bool bWithProgress)
     return look;
 }
 
-int CUpdateTree::MeasureShownText(HTREEITEM hItem, int nLabelLeft) const
+int CUpdateTree::MeasureShownText(HTREEITEM hItem, int nLabelLeft)
 {
     const CColumnText* record = GetRecord(hItem);
     if (!record)
         return 0;
     HDC dc = GetDC(m_hWnd);
-    LOGFONTW face = {};
-    GetObjectW(GetTreeFont(), sizeof(face), &face);
-    if (record->m_bBold)
-        face.lfWeight = FW_BOLD;
-    CGdiObject<HFONT> font(CreateFontIndirectW(&face));
-    HGDIOBJ previous = SelectObject(dc, font.Get());
+    HGDIOBJ previous = SelectObject(dc, GetRowFont(*record));
     auto measure = [dc](const std::wstring& text) {
         SIZE size = {};
         GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
