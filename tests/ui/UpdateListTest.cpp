@@ -3,6 +3,7 @@
 #include "UpdaterDlg.h"
 
 #include <gtest/gtest.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <memory>
@@ -817,6 +818,163 @@ TEST_F(UpdateListTest, TooltipFollowsTheRowThatAWheelTurnBringsUnderAStillMouse)
     ClientToScreen(m_hTree, &edge);
     EXPECT_NEAR(tipRect.top, edge.y, 2);
     SaveScreenshot(m_hWindow, L"list-tip-after-wheel");
+}
+
+// GDI objects of this process. Where GetGuiResources counts none (Wine keeps
+// no such count), the live entries of the process's GDI handle table, which
+// its environment block points to, are counted instead.
+DWORD CountGdiObjects()
+{
+    DWORD count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    if (count)
+        return count;
+    struct HandleEntry
+    {
+        UINT64 object;
+        ULONG owner;
+        USHORT unique;
+        UCHAR type;
+        UCHAR flags;
+        UINT64 user;
+    };
+    static_assert(sizeof(HandleEntry) == 24, "the table's entry");
+    constexpr size_t kTableOffset = sizeof(void*) == 8 ? 0xF8 : 0x94;
+    constexpr size_t kTableEntries = 0x10000;
+    auto* environment = reinterpret_cast<BYTE*>(NtCurrentTeb()->ProcessEnvironmentBlock);
+    auto* table = *reinterpret_cast<const HandleEntry* const*>(environment + kTableOffset);
+    for (size_t i = 0; table && i < kTableEntries; ++i)
+        count += table[i].type != 0;
+    return count;
+}
+
+BOOL CALLBACK CountWindow(HWND, LPARAM count)
+{
+    ++*reinterpret_cast<DWORD*>(count);
+    return TRUE;
+}
+
+// EnumChildWindows passes every child at any depth once.
+BOOL CALLBACK CountWindowAndChildren(HWND window, LPARAM count)
+{
+    CountWindow(window, count);
+    EnumChildWindows(window, CountWindow, count);
+    return TRUE;
+}
+
+// USER objects of this process; where GetGuiResources counts none, the
+// windows of this thread with all their children.
+DWORD CountUserObjects()
+{
+    DWORD count = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+    if (count)
+        return count;
+    EnumThreadWindows(GetCurrentThreadId(), CountWindowAndChildren,
+                      reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// Kernel handles of this process; where GetProcessHandleCount counts none
+// (Wine), the handle values that name an open handle.
+DWORD CountHandles()
+{
+    DWORD count = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count)
+        return count;
+    count = 0;
+    for (ULONG_PTR value = 4; value < 0x10000; value += 4)
+    {
+        DWORD flags = 0;
+        count += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) != FALSE;
+    }
+    return count;
+}
+
+TEST_F(UpdateListTest, RoundsOfFillPaintAndBusyRowKeepTheProcessResourcesLevel)
+{
+    // The counters see one object more.
+    const DWORD gdi = CountGdiObjects();
+    HBRUSH brush = CreateSolidBrush(kBlue);
+    EXPECT_EQ(CountGdiObjects(), gdi + 1);
+    DeleteObject(brush);
+    const DWORD user = CountUserObjects();
+    HWND window = CreateWindowW(L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                                nullptr);
+    EXPECT_EQ(CountUserObjects(), user + 1);
+    DestroyWindow(window);
+    const DWORD handles = CountHandles();
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    EXPECT_EQ(CountHandles(), handles + 1);
+    CloseHandle(event);
+
+    AddEveryKind();
+    const auto& items = m_dialog->m_catalogue.m_aUpdateItem;
+    auto round = [&](int i) {
+        m_dialog->FillUpdateList();
+        RedrawWindow(m_hTree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        Tree().StartItemAnimation(items[i % items.size()]->hListRow, i % 2 == 0);
+        Tree().SetItemProgress(100, i * 2);
+        PumpMessages(60);
+        Tree().StopItemAnimation(i % 3 != 0);
+        PumpMessages(10);
+    };
+    struct Counts
+    {
+        DWORD gdi, user, handles;
+    };
+    auto counts = [] {
+        return Counts{CountGdiObjects(), CountUserObjects(), CountHandles()};
+    };
+    // The first rounds make what lives as long as the process (the
+    // multimedia timer's thread, cached fonts); a stop without deleting the
+    // progress brushes keeps them until the next start, so the rounds that
+    // are counted start and end alike. The system keeps display contexts
+    // for reuse and makes one more when the painting and the drawing thread
+    // want one at the same moment: a few taken at once here give its cache
+    // the size the list ever needs.
+    for (int i = 0; i < 12; ++i)
+        round(i);
+    HDC held[4] = {};
+    for (HDC& dc : held)
+        dc = GetDC(m_hTree);
+    for (HDC dc : held)
+        ReleaseDC(m_hTree, dc);
+    const Counts before = counts();
+    for (int i = 12; i < 62; ++i)
+        round(i);
+    const Counts after = counts();
+    EXPECT_LE(after.gdi, before.gdi);
+    EXPECT_LE(after.user, before.user);
+    EXPECT_LE(after.handles, before.handles);
+}
+
+// Runs the teardown tool and gives its exit code; a tool that does not end
+// within a generous bound has hung, and is ended.
+DWORD RunTeardownTool(const wchar_t* mode)
+{
+    std::wstring command =
+        L"\"" + TestProgramFolder() + L"busy_list_teardown.exe\" " + std::wstring(mode);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return static_cast<DWORD>(-1);
+    DWORD exitCode = WAIT_TIMEOUT;
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &exitCode);
+    else
+        TerminateProcess(process.hProcess, WAIT_TIMEOUT);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return exitCode;
+}
+
+TEST(UpdateListTeardownTest, DestroyingTheWindowOfABusyRowEndsTheProcessCleanly)
+{
+    // While the row animates, and from a message dispatched by the stop
+    // while it waits for the drawing thread.
+    for (const wchar_t* mode : {L"animating", L"stopping"})
+        EXPECT_EQ(RunTeardownTool(mode), 0u) << mode;
 }
 
 }  // namespace
