@@ -184,20 +184,20 @@ int LongestRun(HBITMAP bitmap, int y, int left, int right, COLORREF colour)
     return best;
 }
 
+BOOL CALLBACK NoteVisibleTip(HWND window, LPARAM found)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, ARRAYSIZE(name));
+    if (IsWindowVisible(window) && lstrcmpiW(name, TOOLTIPS_CLASSW) == 0)
+        *reinterpret_cast<HWND*>(found) = window;
+    return TRUE;
+}
+
 // This thread's tooltip window that shows, or null.
 HWND VisibleTip()
 {
     HWND tip = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM found) {
-            wchar_t name[64] = {};
-            GetClassNameW(window, name, ARRAYSIZE(name));
-            if (IsWindowVisible(window) && lstrcmpiW(name, TOOLTIPS_CLASSW) == 0)
-                *reinterpret_cast<HWND*>(found) = window;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&tip));
+    EnumThreadWindows(GetCurrentThreadId(), NoteVisibleTip, reinterpret_cast<LPARAM>(&tip));
     return tip;
 }
 
@@ -840,7 +840,11 @@ DWORD CountGdiObjects()
     static_assert(sizeof(HandleEntry) == 24, "the table's entry");
     constexpr size_t kTableOffset = sizeof(void*) == 8 ? 0xF8 : 0x94;
     constexpr size_t kTableEntries = 0x10000;
-    auto* environment = reinterpret_cast<BYTE*>(NtCurrentTeb()->ProcessEnvironmentBlock);
+    PROCESS_BASIC_INFORMATION basic = {};
+    if (NtQueryInformationProcess(GetCurrentProcess(), ProcessBasicInformation, &basic,
+                                  sizeof(basic), nullptr) != 0)
+        return 0;
+    auto* environment = reinterpret_cast<const BYTE*>(basic.PebBaseAddress);
     auto* table = *reinterpret_cast<const HandleEntry* const*>(environment + kTableOffset);
     for (size_t i = 0; table && i < kTableEntries; ++i)
         count += table[i].type != 0;
