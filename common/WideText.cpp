@@ -2,6 +2,7 @@
 
 #include <strsafe.h>
 
+#include <climits>
 #include <cwchar>
 #include <cwctype>
 
@@ -66,8 +67,9 @@ void TrimTrailingBlanks(wchar_t* text)
         text[--len] = L'\0';
 }
 
-long ParseLeadingInt(const wchar_t* text)
+long long ParseLeadingInt64(const wchar_t* text)
 {
+    constexpr unsigned long long kLimit = 0x7FFFFFFFFFFFFFFFull;
     if (!text)
         return 0;
     while (iswspace(*text))
@@ -75,8 +77,24 @@ long ParseLeadingInt(const wchar_t* text)
     bool negative = false;
     if (*text == L'+' || *text == L'-')
         negative = (*text++ == L'-');
-    unsigned long value = 0;
+    // Saturates one past the largest value, the magnitude of the smallest.
+    unsigned long long value = 0;
     for (; *text >= L'0' && *text <= L'9'; ++text)
-        value = value * 10 + static_cast<unsigned long>(*text - L'0');
-    return negative ? -static_cast<long>(value) : static_cast<long>(value);
+    {
+        unsigned digit = static_cast<unsigned>(*text - L'0');
+        value = value > (kLimit + 1 - digit) / 10 ? kLimit + 1 : value * 10 + digit;
+    }
+    if (negative)
+        return value > kLimit ? -static_cast<long long>(kLimit) - 1 : -static_cast<long long>(value);
+    return value > kLimit ? static_cast<long long>(kLimit) : static_cast<long long>(value);
+}
+
+long ParseLeadingInt(const wchar_t* text)
+{
+    long long value = ParseLeadingInt64(text);
+    if (value > LONG_MAX)
+        return LONG_MAX;
+    if (value < LONG_MIN)
+        return LONG_MIN;
+    return static_cast<long>(value);
 }

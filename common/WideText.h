@@ -35,4 +35,7 @@ void TrimTrailingBlanks(wchar_t* text);
 
 // Reads a leading decimal number: optional white space and sign, then digits
 // up to the first other character. Text without a leading number gives 0.
+// A number beyond the type's range gives its largest (or smallest) value,
+// never a wrapped one.
 long ParseLeadingInt(const wchar_t* text);
+long long ParseLeadingInt64(const wchar_t* text);

@@ -20,3 +20,11 @@ std::string UninstallParametersOf(const std::string& uninstallString, const std:
 // The command line that starts the updater installed beside the program the
 // Run value names.
 std::string UpdaterCommandOf(const std::string& runValue);
+
+// Whether a package path (the shared key's "Path", which a standard user can
+// write) names a folder below the "Temp" folder of the installation that the
+// machine-wide Run value names: the installation folder, "Temp" and at
+// least one more name, no "." or ".." step, no second drive or stream
+// colon and no forward slash. Only then may the procedure rename, uninstall
+// and delete anything.
+bool IsPackageOfInstallation(const std::string& packagePath, const std::string& runValue);

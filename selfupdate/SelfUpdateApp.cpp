@@ -30,6 +30,14 @@ BOOL CSelfUpdateApp::InitInstance()
         return FALSE;
 
     ReadSavedSettings();
+    // Path is in a standard user's reach: nothing is renamed, uninstalled or
+    // deleted unless it names a package folder of this installation.
+    std::string runValue;
+    if (!ReadInstallationRunValue(runValue) || !IsPackageOfInstallation(m_strPath, runValue))
+    {
+        SelfTrace("Path is not below the installation's Temp folder");
+        return FALSE;
+    }
     if (!CheckInstallationNotInUse())
         return FALSE;
     if (m_strSelfUpdating.empty() || m_strPath.empty())

@@ -7,6 +7,7 @@ their check.
         the updater is built with: cmake -DKESTREL_SIGNING_KEY=KEY.pub.pem).
 
     kestrel-catalog.py build DESCRIPTION --key KEY.pem --out ROOT [--family NAME]
+                             [--serial N] [--expires-days D] [--allow-old-serial]
         Writes the update server's tree below ROOT. DESCRIPTION is an update
         index whose items may each name, in a <files> element, the folder of
         their package's files (relative to the description file): that
@@ -15,19 +16,34 @@ their check.
         gets the <size> and <sha256> of its package; the index is written to
         pub/VEXA/Skylark/Release/ and Debug/ in the model's family folder
         (--family is the machine's family name), each with its detached
-        signature "<index>.sig" (RSA PKCS#1 v1.5 over SHA-256).
+        signature "<index>.sig" (RSA PKCS#1 v1.5 over SHA-256). Each index
+        starts with <issued serial expires channel model/>: the serial N
+        (by default one above the serial published in ROOT; a serial that
+        is not above it is refused without --allow-old-serial), the expiry
+        D days from now (default 60), its folder (Release or Debug) as the
+        channel, and the model. Updaters refuse an index once it expired
+        and any index with a lower serial than one they took.
+
+    kestrel-catalog.py refresh ROOT --key KEY.pem [--serial N] [--expires-days D]
+                               [--allow-old-serial]
+        Re-signs every index below ROOT with a new serial and expiry, as
+        build gives them, without touching packages. Run it well before the
+        published indexes expire.
 
     kestrel-catalog.py verify ROOT --key KEY.pub.pem
         Checks every index below ROOT: its signature, that it is well formed
         for its model, each item's type and operating-system names, that its
         package exists with the size and SHA-256 the index gives, that its
-        dependencies name indexes of the same index. One line per problem;
+        dependencies name indexes of the same index, and that its <issued>
+        is there, unexpired, for its folder's channel and for the model its
+        file is named after. One line per problem;
         the exit code is 1 when there is any.
 
 Python 3 and the openssl command only.
 """
 
 import argparse
+import datetime
 import hashlib
 import os
 import re
@@ -41,6 +57,9 @@ ITEM_TYPES = ("BIOS", "driver", "AP", "Hotfix")
 OS_NAMES = ("Win2K", "WinXP", "WinXP(64)", "Win2003", "Win2003(64)", "Vista", "Vista(64)",
             "Win7", "Win7(64)", "Win8", "Win8(64)")
 MIN_KEY_BITS = 2048
+DEFAULT_EXPIRES_DAYS = 60
+CHANNELS = ("Release", "Debug")
+TIME_FORMAT = "%Y-%m-%dT%H:%M:%SZ"
 
 
 def family_folder(model, family):
@@ -135,6 +154,49 @@ def seal_index(root, locate):
             _set_child(item, "sha256", file_sha256(package))
 
 
+def expiry_time(days, now=None):
+    """The UTC time days from now, as <issued expires> gives it."""
+    now = now or datetime.datetime.now(datetime.timezone.utc)
+    return (now + datetime.timedelta(days=days)).strftime(TIME_FORMAT)
+
+
+def set_issued(root, serial, expires, channel):
+    """Makes <issued> the first child of the index element root, for the
+    model the root names."""
+    for old in root.findall("issued"):
+        root.remove(old)
+    issued = ElementTree.Element("issued", {"serial": str(serial), "expires": expires,
+                                            "channel": channel, "model": root.get("name", "")})
+    issued.tail = root.text
+    root.insert(0, issued)
+
+
+def published_serial(path):
+    """The serial of the index published at path, or None."""
+    try:
+        issued = ElementTree.parse(path).getroot().find("issued")
+    except (OSError, ElementTree.ParseError):
+        return None
+    serial = issued.get("serial", "") if issued is not None else ""
+    return int(serial) if serial.isdigit() else None
+
+
+def next_serial(paths, serial=None, allow_old=False):
+    """The serial to publish at paths: serial, which must be above every
+    serial published there unless allow_old, or one above the highest."""
+    published = [n for n in (published_serial(p) for p in paths) if n is not None]
+    highest = max(published) if published else 0
+    if serial is None:
+        return highest + 1
+    if serial < 0:
+        raise SystemExit("a serial is a decimal number of 0 or more")
+    if published and serial <= highest and not allow_old:
+        raise SystemExit("serial %d is not above %d, the one already published: updaters "
+                         "that took it would refuse this (--allow-old-serial to publish it "
+                         "anyway)" % (serial, highest))
+    return serial
+
+
 def write_signed_index(root, path, private_key):
     """Writes the index element root to path and signs the file."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -142,7 +204,8 @@ def write_signed_index(root, path, private_key):
     sign_file(path, private_key)
 
 
-def build(description, private_key, out, family=""):
+def build(description, private_key, out, family="", serial=None,
+          expires_days=DEFAULT_EXPIRES_DAYS, allow_old_serial=False):
     """Builds the server tree below out; returns the server paths of the
     indexes written."""
     tree = ElementTree.parse(description)
@@ -158,12 +221,73 @@ def build(description, private_key, out, family=""):
             raise SystemExit("item %r names files but no zip-path" % item.get("name"))
         zip_folder(os.path.join(base, files.text.strip()), os.path.join(out, zip_path))
     seal_index(root, lambda zip_path: os.path.join(out, zip_path))
-    written = []
-    for debug in (False, True):
-        path = index_path(root.get("name", ""), family, debug)
+    paths = [index_path(root.get("name", ""), family, debug) for debug in (False, True)]
+    serial = next_serial([os.path.join(out, p) for p in paths], serial, allow_old_serial)
+    expires = expiry_time(expires_days)
+    for path, channel in zip(paths, CHANNELS):
+        set_issued(root, serial, expires, channel)
         write_signed_index(root, os.path.join(out, path), private_key)
-        written.append(path)
-    return written
+    return paths
+
+
+def find_indexes(server_root):
+    return sorted(os.path.join(base, name)
+                  for base, _, files in os.walk(server_root)
+                  for name in files if name.endswith(".idx"))
+
+
+def index_channel(path, server_root):
+    """The channel folder an index lies in below server_root, or None."""
+    parts = os.path.relpath(path, server_root).replace(os.sep, "/").split("/")
+    base = INDEX_BASE.split("/")
+    if parts[:len(base)] == base and len(parts) > len(base) and parts[len(base)] in CHANNELS:
+        return parts[len(base)]
+    return None
+
+
+def refresh(server_root, private_key, serial=None, expires_days=DEFAULT_EXPIRES_DAYS,
+            allow_old_serial=False):
+    """Gives every index below server_root a new serial and expiry and signs
+    it again; packages stay as they are. Returns the paths refreshed."""
+    paths = find_indexes(server_root)
+    if not paths:
+        raise SystemExit("%s: no index (*.idx) below it" % server_root)
+    serial = next_serial(paths, serial, allow_old_serial)
+    expires = expiry_time(expires_days)
+    for path in paths:
+        channel = index_channel(path, server_root)
+        if channel is None:
+            raise SystemExit("%s: not in a Release or Debug folder" % path)
+        root = ElementTree.parse(path).getroot()
+        set_issued(root, serial, expires, channel)
+        write_signed_index(root, path, private_key)
+    return paths
+
+
+def _issued_problems(root, name, channel, file_model, now=None):
+    issued = root[0] if len(root) and root[0].tag == "issued" else None
+    if issued is None:
+        return ["%s: no <issued> as the first element: updaters refuse it" % name]
+    problems = []
+    if not issued.get("serial", "").isdigit():
+        problems.append("%s: issued serial %r is not a decimal number"
+                        % (name, issued.get("serial")))
+    expires = issued.get("expires", "")
+    try:
+        when = datetime.datetime.strptime(expires, TIME_FORMAT).replace(
+            tzinfo=datetime.timezone.utc)
+        if when <= (now or datetime.datetime.now(datetime.timezone.utc)):
+            problems.append("%s: expired at %s: updaters refuse it (refresh it)" % (name, expires))
+    except ValueError:
+        problems.append("%s: issued expires %r is not YYYY-MM-DDThh:mm:ssZ" % (name, expires))
+    if issued.get("channel") != channel:
+        problems.append("%s: issued channel %r, but it lies in the %s folder"
+                        % (name, issued.get("channel"), channel))
+    model = issued.get("model", "")
+    if model.replace("/", "_").lower() != file_model.lower():
+        problems.append("%s: issued model %r, but the file is named for %r"
+                        % (name, model, file_model))
+    return problems
 
 
 def _item_problems(item, where, indexes, locate):
@@ -210,8 +334,9 @@ def verify_index(path, server_root, public_key):
         return ["%s: not well formed: %s" % (name, error)]
     if root.tag != "product" or not root.get("name"):
         return ["%s: the root is not <product name=...>" % name]
-    problems = []
-    items = list(root)
+    problems = _issued_problems(root, name, index_channel(path, server_root),
+                                os.path.splitext(os.path.basename(path))[0])
+    items = [item for item in root if item.tag != "issued"]
     numbers = [(item.findtext("index") or "").strip() for item in items]
     indexes = {int(n) for n in numbers if n.isdigit()}
     for item, number in zip(items, numbers):
@@ -228,15 +353,22 @@ def verify(server_root, public_key):
     bits = key_bits(public_key)
     if bits < MIN_KEY_BITS:
         return ["%s: not a public key of %d bits or more" % (public_key, MIN_KEY_BITS)]
-    indexes = sorted(os.path.join(base, name)
-                     for base, _, files in os.walk(server_root)
-                     for name in files if name.endswith(".idx"))
+    indexes = find_indexes(server_root)
     if not indexes:
         return ["%s: no index (*.idx) below it" % server_root]
     problems = []
     for path in indexes:
         problems += verify_index(path, server_root, public_key)
     return problems
+
+
+def _freshness_arguments(command):
+    command.add_argument("--serial", type=int,
+                         help="the serial (default: one above the published one)")
+    command.add_argument("--expires-days", type=int, default=DEFAULT_EXPIRES_DAYS,
+                         help="days until updaters refuse the index (default %(default)s)")
+    command.add_argument("--allow-old-serial", action="store_true",
+                         help="publish a serial that is not above the published one")
 
 
 def main(argv=None):
@@ -250,6 +382,11 @@ def main(argv=None):
     command.add_argument("--key", required=True, help="the private key (PEM)")
     command.add_argument("--out", required=True, help="the server tree's root folder")
     command.add_argument("--family", default="", help="the machine's family name")
+    _freshness_arguments(command)
+    command = commands.add_parser("refresh", help="re-sign the indexes with a new serial and expiry")
+    command.add_argument("root")
+    command.add_argument("--key", required=True, help="the private key (PEM)")
+    _freshness_arguments(command)
     command = commands.add_parser("verify", help="check a server tree")
     command.add_argument("root")
     command.add_argument("--key", required=True, help="the public key (PEM)")
@@ -260,7 +397,13 @@ def main(argv=None):
             print(path)
         return 0
     if args.command == "build":
-        for path in build(args.description, args.key, args.out, args.family):
+        for path in build(args.description, args.key, args.out, args.family, args.serial,
+                          args.expires_days, args.allow_old_serial):
+            print(path)
+        return 0
+    if args.command == "refresh":
+        for path in refresh(args.root, args.key, args.serial, args.expires_days,
+                            args.allow_old_serial):
             print(path)
         return 0
     problems = verify(args.root, args.key)

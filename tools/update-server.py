@@ -16,6 +16,11 @@ request by --fault:
     cut=N           announce the whole length, send N bytes, then close
     reset=N         send N bytes, let them arrive, then reset the connection
     drip=BYTES:MS   send the body in pieces of BYTES with MS ms between
+    endless         send the body without Content-Length and keep sending
+                    zero bytes after it until the client goes away
+    silent=MS       send the headers, then nothing for MS ms before the body
+    stall=N         announce the whole length, send N bytes, then send nothing
+                    more and keep the connection open until the client leaves
     redirect        answer 302 to the same path without this fault
 
 Every request is logged as one JSON line (method, path, headers, status,
@@ -27,6 +32,7 @@ import base64
 import http.server
 import json
 import os
+import select
 import socket
 import ssl
 import struct
@@ -47,7 +53,10 @@ class Faults:
         self.cut = None
         self.reset = None
         self.drip = None
+        self.stall = None
         self.redirect = False
+        self.endless = False
+        self.silent = 0
         for fault in fault_list:
             self.add(fault)
 
@@ -66,8 +75,14 @@ class Faults:
         elif name == "drip":
             size, _, pause = value.partition(":")
             self.drip = (max(1, int(size)), int(pause or "0") / 1000.0)
+        elif name == "stall":
+            self.stall = int(value)
         elif name == "redirect":
             self.redirect = True
+        elif name == "endless":
+            self.endless = True
+        elif name == "silent":
+            self.silent = int(value) / 1000.0
         else:
             raise ValueError("unknown fault: " + fault)
 
@@ -144,7 +159,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.result = 200
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
-        if faults.nolength:
+        if faults.nolength or faults.endless:
             self.close_connection = True
         else:
             self.send_header("Content-Length", str(size))
@@ -180,8 +195,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             limit = min(size, faults.cut)
         if faults.reset is not None:
             limit = min(size, faults.reset)
+        if faults.silent:
+            self.wfile.flush()
+            time.sleep(faults.silent)
+        if faults.stall is not None:
+            limit = min(size, faults.stall)
         with open(local, "rb") as f:
-            if faults.drip is None and limit == size:
+            if faults.drip is None and limit == size and not faults.endless:
                 self.wfile.flush()
                 self.sent = self.connection.sendfile(f, 0, size)
             else:
@@ -195,6 +215,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     left -= len(data)
                     if pause and left > 0:
                         time.sleep(pause)
+        while faults.endless:
+            self.write(bytes(CHUNK))
+        if faults.stall is not None:
+            self.wfile.flush()
+            self.hold_until_client_leaves()
+            self.close_connection = True
         if faults.reset is not None:
             # Received data that the client has not read yet is lost with
             # the reset: give the client time to read it first.
@@ -204,6 +230,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                        struct.pack("ii", 1, 0))
             self.server.mark_for_reset(self.connection)
             self.close_connection = True
+
+    def hold_until_client_leaves(self, limit=600):
+        deadline = time.time() + limit
+        while time.time() < deadline:
+            readable, _, _ = select.select([self.connection], [], [], 0.5)
+            if readable and not self.connection.recv(4096):
+                return
 
     def write(self, data):
         self.wfile.write(data)

@@ -70,3 +70,33 @@ TEST(WideText, LeadingIntegerReadsUpToTheFirstOtherCharacter)
     for (const Case& c : cases)
         EXPECT_EQ(ParseLeadingInt(c.text), c.value) << c.text;
 }
+
+// Numbers beyond the type's range stay at its end instead of wrapping into
+// a small or negative value (an index of 4294967297 is not item 1).
+TEST(WideText, LeadingIntegersSaturate)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        long value;
+        long long value64;
+    };
+    const Case cases[] = {
+        {L"2147483647", 2147483647L, 2147483647LL},
+        {L"2147483648", 2147483647L, 2147483648LL},
+        {L"4294967297", 2147483647L, 4294967297LL},
+        {L"-2147483648", -2147483647L - 1, -2147483648LL},
+        {L"-2147483649", -2147483647L - 1, -2147483649LL},
+        {L"9223372036854775807", 2147483647L, 9223372036854775807LL},
+        {L"9223372036854775808", 2147483647L, 9223372036854775807LL},
+        {L"99999999999999999999999", 2147483647L, 9223372036854775807LL},
+        {L"-9223372036854775808", -2147483647L - 1, -9223372036854775807LL - 1},
+        {L"-99999999999999999999999", -2147483647L - 1, -9223372036854775807LL - 1},
+        {L" 5368709120 KB", 2147483647L, 5368709120LL},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(ParseLeadingInt(c.text), c.value) << c.text;
+        EXPECT_EQ(ParseLeadingInt64(c.text), c.value64) << c.text;
+    }
+}

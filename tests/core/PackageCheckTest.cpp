@@ -5,6 +5,7 @@
 #include <string>
 
 #include "TestFiles.h"
+#include "UniqueHandle.h"
 #include "UpdateItem.h"
 #include "WideText.h"
 
@@ -78,13 +79,18 @@ TEST(PackageCheck, DownloadedFileIsHashedWhereTheItemGivesAHash)
     item.nSize = 3;
     CopyBounded(item.szSha256, kAbcHash);
     item.bSha256 = TRUE;
-    EXPECT_EQ(CheckDownloadedPackage(item, true), PackageVerdict::Verified);
+    auto check = [&item](bool required) {
+        CFileHandle package(CreateFileW(item.szPath, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return CheckDownloadedPackage(item, package.Get(), required);
+    };
+    EXPECT_EQ(check(true), PackageVerdict::Verified);
 
     folder.WriteBytes(L"package.zip", "abd");
-    EXPECT_EQ(CheckDownloadedPackage(item, true), PackageVerdict::WrongHash);
+    EXPECT_EQ(check(true), PackageVerdict::WrongHash);
 
     DeleteFileW(item.szPath);
-    EXPECT_EQ(CheckDownloadedPackage(item, false), PackageVerdict::NotHashed);
+    EXPECT_EQ(check(false), PackageVerdict::NotHashed);
 }
 
 }  // namespace

@@ -372,26 +372,43 @@ TEST_F(PendingWorkTest, AFailedWriteLeavesThePreviousFileWhole)
     EXPECT_FALSE(PathExists(blocker));
 }
 
-TEST_F(PendingWorkTest, CleanTempFilesRemovesOneItemOrEverything)
+TEST_F(PendingWorkTest, RemovesAnItemFolderTheIndexOrEverything)
 {
     const std::wstring temp = m_program.File(L"Temp");
     CreateDirectoryW(temp.c_str(), nullptr);
     CreateDirectoryW((temp + L"\\3").c_str(), nullptr);
-    CreateDirectoryW((temp + L"\\5").c_str(), nullptr);
+    CreateDirectoryW((temp + L"\\3_2").c_str(), nullptr);
     m_program.WriteBytes(L"Temp\\3\\LAN.zip", "zip");
-    m_program.WriteBytes(L"Temp\\5\\Audio.zip", "zip");
-    m_program.WriteBytes(L"Temp\\index.xml", "<product/>");
+    m_program.WriteBytes(L"Temp\\3_2\\Audio.zip", "zip");
+    m_program.WriteBytes(L"Temp\\P1.idx", "<product/>");
+    m_program.WriteBytes(L"Temp\\P1.idx.sig", "sig");
     m_program.WriteBytes(L"process.xml", "pending");
+    m_program.WriteBytes(L"process.xml.tmp", "pend");
     m_program.WriteBytes(L"Kestupdt.exe", "program");
 
-    CleanTempFiles(m_program.Path().c_str(), 3);
+    RemoveItemFolder(m_program.Path().c_str(), (temp + L"\\3\\LAN.zip").c_str());
     EXPECT_FALSE(PathExists(temp + L"\\3"));
-    EXPECT_TRUE(PathExists(temp + L"\\5\\Audio.zip"));
-    EXPECT_TRUE(PathExists(ProcessXml()));
+    EXPECT_TRUE(PathExists(temp + L"\\3_2\\Audio.zip"));
+    // Paths that do not name a folder directly below Temp remove nothing.
+    for (const wchar_t* outside : {L"Temp\\..\\LAN.zip", L"Temp\\LAN.zip", L"LAN.zip",
+                                   L"Temp\\3_2\\x\\LAN.zip"})
+        RemoveItemFolder(m_program.Path().c_str(), m_program.File(outside).c_str());
+    RemoveItemFolder(m_program.Path().c_str(), L"");
+    EXPECT_TRUE(PathExists(temp + L"\\3_2\\Audio.zip"));
+    EXPECT_TRUE(PathExists(m_program.File(L"Kestupdt.exe")));
 
-    CleanTempFiles(m_program.Path().c_str(), -1);
-    EXPECT_FALSE(PathExists(temp));
+    RemoveIndexFiles(temp + L"\\P1.idx");
+    EXPECT_FALSE(PathExists(temp + L"\\P1.idx"));
+    EXPECT_FALSE(PathExists(temp + L"\\P1.idx.sig"));
+    EXPECT_TRUE(PathExists(temp + L"\\3_2\\Audio.zip"));
+
+    DeletePendingWork(m_program.Path().c_str());
     EXPECT_FALSE(PathExists(ProcessXml()));
+    EXPECT_FALSE(PathExists(m_program.File(L"process.xml.tmp")));
+    EXPECT_TRUE(PathExists(temp));
+
+    RemoveTempFolder(m_program.Path().c_str());
+    EXPECT_FALSE(PathExists(temp));
     EXPECT_TRUE(PathExists(m_program.File(L"Kestupdt.exe")));
 }
 

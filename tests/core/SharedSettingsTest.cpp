@@ -127,8 +127,9 @@ TEST_F(SharedKey, WriteSelfUpdateStateWritesWithoutTerminatorAndDeletesPath)
     EXPECT_EQ(Raw(L"Mode"), (std::pair<DWORD, std::string>(REG_DWORD, std::string("\1\0\0\0", 4))));
     EXPECT_EQ(Raw(L"Path").first, static_cast<DWORD>(REG_NONE));
 
-    // The clearing call at every start: empty values, no Mode.
-    RegDeleteValueW(m_key.Get(), L"Mode");
+    // The clearing call at every start, and a hand-over taken back because
+    // the setup never started: empty values, and no Mode left to carry
+    // debug mode into the next start.
     m_settings.WriteSelfUpdateState(L"", L"", 1);
     EXPECT_EQ(Raw(L"SelfUpdating"), (std::pair<DWORD, std::string>(REG_SZ, std::string())));
     EXPECT_EQ(Raw(L"Source"), (std::pair<DWORD, std::string>(REG_SZ, std::string())));

@@ -86,6 +86,17 @@ TEST(ChooseNextItemTest, InstallOrderTable)
         twenty.push_back(d);  // 19 indexes not in the run
     twenty.push_back(2);      // the 20th, the last entry read
     ItemList twentyDependencies({{L"A", kItemTypeAP, 1, twenty}, {L"B", kItemTypeAP, 2, {}}});
+    // Romtool before any flash, however the walk reaches the BIOS image.
+    ItemList biosAsDependency({{L"Tuner", kItemTypeAP, 1, {2}},
+                               {L"BIOS", kItemTypeBios, 2, {}},
+                               {L"Romtool", kItemTypeAP, 3, {}}});
+    ItemList biosDeepInAChain({{L"A", kItemTypeAP, 1, {2}}, {L"B", kItemTypeDriver, 2, {3}},
+                               {L"BIOS", kItemTypeBios, 3, {}}, {L"Romtool", kItemTypeAP, 4, {5}},
+                               {L"Runtime", kItemTypeAP, 5, {}}});
+    ItemList twoImages({{L"BIOS", kItemTypeBios, 1, {}}, {L"BIOS EC", kItemTypeBios, 2, {}},
+                        {L"Romtool", kItemTypeAP, 3, {}}});
+    ItemList romtoolNamingTheImage({{L"A", kItemTypeAP, 1, {2}}, {L"BIOS", kItemTypeBios, 2, {}},
+                                    {L"Romtool", kItemTypeAP, 3, {2}}});
 
     const Case cases[] = {
         {"array order without dependencies", &plain, {L"A", L"B"}},
@@ -98,6 +109,13 @@ TEST(ChooseNextItemTest, InstallOrderTable)
         {"an item naming itself", &selfDependent, {L"A", L"B"}},
         {"the first 0 ends the list", &endedByZero, {L"A", L"B", L"C"}},
         {"twenty dependencies, the last one in the run", &twentyDependencies, {L"B", L"A"}},
+        {"a BIOS dependency waits for Romtool", &biosAsDependency,
+         {L"Romtool", L"BIOS", L"Tuner"}},
+        {"Romtool and its own dependency before a BIOS deep in a chain", &biosDeepInAChain,
+         {L"Runtime", L"Romtool", L"BIOS", L"B", L"A"}},
+        {"two images after Romtool", &twoImages, {L"Romtool", L"BIOS", L"BIOS EC"}},
+        {"Romtool depending on the image still goes first", &romtoolNamingTheImage,
+         {L"Romtool", L"BIOS", L"A"}},
     };
     for (const Case& c : cases)
     {
@@ -119,6 +137,9 @@ TEST(UpdateRunRulesTest, RecordTexts)
     EXPECT_EQ(InstallRecordMessageId(false, false), 41u);
     EXPECT_EQ(InstallRecordMessageId(true, true), 39u);
     EXPECT_EQ(InstallRecordMessageId(true, false), 40u);
+    // The runner's own reason (a BIOS image without Romtool) replaces 41.
+    EXPECT_EQ(InstallRecordMessageId(false, false, 13), 13u);
+    EXPECT_EQ(InstallRecordMessageId(true, true, 13), 39u);
 
     EXPECT_EQ(UnpackFailureMessageId(0), 0u);
     EXPECT_EQ(UnpackFailureMessageId(UNPACK_E_CANCELLED), 0u);

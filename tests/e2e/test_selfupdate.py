@@ -26,6 +26,8 @@ DOUBLES = os.environ.get("KESTREL_SELFUPDATE_DOUBLES") or os.path.join(
 
 SETUP_FOLDER = r"C:\Setup"
 PACKAGE_PATH = PROGRAM_FOLDER + "\\Temp\\3\\"
+# A package folder outside the installation, as a standard user could name it.
+ELSEWHERE_PATH = r"C:\Elsewhere\Temp\3" + "\\"
 TEST_NAME = PROGRAM_FOLDER + "1"
 UNINSTALL_KEY = (r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall"
                  r"\{6F1E2A40-KESTREL}")
@@ -78,10 +80,12 @@ class Case:
             shutil.copy2(os.path.join(DOUBLES, name), setup)
         shutil.copy2(os.path.join(DOUBLES, "Kestupdt.exe"), m.program_dir)
         self.package = os.path.join(m.program_dir, "Temp", "3")
-        os.makedirs(os.path.join(self.package, "Data"))
-        shutil.copy2(os.path.join(DOUBLES, "setup.exe"), self.package)
-        with open(os.path.join(self.package, "setup.iss"), "w") as f:
-            f.write("[InstallShield Silent]\r\n")
+        self.elsewhere = os.path.join(drive_c, "Elsewhere", "Temp", "3")
+        for package in (self.package, self.elsewhere):
+            os.makedirs(os.path.join(package, "Data"))
+            shutil.copy2(os.path.join(DOUBLES, "setup.exe"), package)
+            with open(os.path.join(package, "setup.iss"), "w") as f:
+                f.write("[InstallShield Silent]\r\n")
         readonly = os.path.join(self.package, "Data", "readme.txt")
         with open(readonly, "w") as f:
             f.write("left read-only by the package\r\n")
@@ -153,6 +157,8 @@ class Case:
             "uninstall": m.registry_values(UNINSTALL_KEY),
             "folders": sorted(os.listdir(os.path.dirname(m.program_dir))),
             "package": sorted(os.listdir(self.package)) if os.path.isdir(self.package) else None,
+            "elsewhere": sorted(os.listdir(self.elsewhere))
+            if os.path.isdir(self.elsewhere) else None,
         }
 
     def version_keys(self):
@@ -175,6 +181,9 @@ CASES = {
     "no_window_no_entry": Case("no_window_no_entry", uninstall_entry=False, window_seconds=0),
     "not_self_updating": Case("not_self_updating", settings=dict(HAND_OVER, SelfUpdating="")),
     "no_path": Case("no_path", settings=dict(HAND_OVER, Path="")),
+    "path_elsewhere": Case("path_elsewhere", settings=dict(HAND_OVER, Path=ELSEWHERE_PATH)),
+    "path_climbing_out": Case("path_climbing_out", settings=dict(
+        HAND_OVER, Path=PACKAGE_PATH + "..\\..\\..\\..\\..\\Elsewhere\\Temp\\3\\")),
     "folder_in_use": Case("folder_in_use"),
 }
 
@@ -253,24 +262,15 @@ class SelfUpdateTest(unittest.TestCase):
         case.wait()
         self.assert_nothing_changed(case)
 
-    def test_no_path_asks_until_cancelled(self):
-        case = CASES["no_path"]
-        m = case.machine
-        box = m.wait_window(title=BOX_TITLE, control=IDRETRY)
-        self.assertEqual(m.control_text(box, BOX_TEXT_CONTROL), BOX_TEXT)
-        m.screenshot("folder-in-use")
-        m.click(box, IDRETRY)
-        # Retrying cannot help: the box comes back.
-        deadline = time.time() + 15
-        again = None
-        while again is None and time.time() < deadline:
-            again = next((w for w in m.windows() if w["title"] == BOX_TITLE
-                          and w["hwnd"] != box["hwnd"]), None)
-            time.sleep(0.3)
-        self.assertIsNotNone(again, "the box is shown again after Retry")
-        m.click(again, IDCANCEL)
-        case.wait(timeout=30)
-        self.assert_nothing_changed(case)
+    def test_a_path_outside_the_installations_temp_changes_nothing(self):
+        # Without a package folder of this installation the procedure
+        # neither tests the folder nor asks about it: it ends at once.
+        for name in ("no_path", "path_elsewhere", "path_climbing_out"):
+            with self.subTest(name):
+                case = CASES[name]
+                case.wait(timeout=60)
+                self.assert_nothing_changed(case)
+                self.assertEqual(case.machine.message_boxes(), [])
 
     def test_folder_in_use_cancel_ends_with_nothing_changed(self):
         case = CASES["folder_in_use"]

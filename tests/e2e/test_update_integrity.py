@@ -11,11 +11,13 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kestrel_e2e import SHARED_KEY, run_scenarios  # noqa: E402
-from test_update_restart import (choose_all_and_start, restart_and_resume,  # noqa: E402
+from test_update_restart import (REBOOT, choose_all_and_start, restart_and_resume,  # noqa: E402
                                  run_until_restart)
-from test_update_run import (COMPLETED, FAMILY_FOLDER, MODEL, PRESS_OK, bench,  # noqa: E402
-                             item, requested, start_and_connect)
-from update_bench import (OK, SIGNING_KEY, STATUS, history_records, index_path,  # noqa: E402
+from test_update_run import (CHOOSE, COMPLETED, FAMILY_FOLDER, MODEL,  # noqa: E402
+                             PRESS_OK, PRIVATE_VERSION, bench, item, requested,
+                             start_and_connect)
+from update_bench import (CANCEL, OK, SIGNING_KEY, STATUS, UNINSTALL_KEY, YES,  # noqa: E402
+                          answer, catalog, history_records, index_path, install_applications,
                           pending_work, rows, wait_gone, wait_status)
 
 DAMAGED = "The downloaded file is damaged or has been changed."
@@ -73,6 +75,50 @@ class UpdateIntegrityTest(unittest.TestCase):
                 {"status": 0, "type": 4, "name": "Hotfix KB900", "text": DAMAGED}])
             m.click(window, OK)
             self.assertEqual(wait_gone(run), 0)
+
+    def test_the_factory_history_file_is_imported_only_when_signed(self):
+        # The history file says Vexa Notes 9.0 is installed; taken, its
+        # version is written into the application's Uninstall entry, where
+        # later runs read it, and would hide the offered 2.0 for good.
+        history = ("<?xml version='1.0'?>\r\n<product name='Pellar D22'>\r\n<item><name>Vexa Notes"
+                   "</name><version>9.0</version></item>\r\n</product>\r\n").encode("ascii")
+        for signed in (False, True):
+            with self.subTest(signed=signed), bench("integrity_history_%d" % signed) as (
+                    files, m, server):
+                files.add_index(item("Vexa Notes", "AP", "2.0", "Apps/Notes.zip", 1,
+                                     "Vexa Notes 2.0"))
+                install_applications(m, {"Vexa Notes": "1.0"})
+                drivers = os.path.join(m.prefix, "drive_c", "windows", "system32", "drivers")
+                with open(os.path.join(drivers, "5C17_Vexatron_FACTORY.mrk"), "wb"):
+                    pass
+                cab = os.path.join(files.root, "pub/VEXA/Skylark/Patch/5C17_Vexatron_FACTORY.cab")
+                os.makedirs(os.path.dirname(cab))
+                with open(cab, "wb") as f:
+                    f.write(history)
+                if signed:
+                    catalog.sign_file(cab, SIGNING_KEY)
+
+                m.set_registry({SHARED_KEY: {"Server": server.url}})
+                run = m.start("Kestupdt.exe", "/T")
+                window = m.wait_window(control=STATUS)
+                wait_status(m, window, PRESS_OK)
+                m.click(window, OK)
+                wait_status(m, window, CHOOSE)
+                values = m.registry_values(UNINSTALL_KEY + "\\Vexa Notes")
+                self.assertEqual(values.get(PRIVATE_VERSION),
+                                 ("REG_SZ", "9.0") if signed else None)
+                self.assertEqual(os.path.exists(os.path.join(drivers, "5C17_Vexatron_FACTORY.cab")),
+                                 signed)
+                self.assertFalse(os.path.exists(os.path.join(
+                    drivers, "5C17_Vexatron_FACTORY.cab.sig")))
+                self.assertTrue(os.path.exists(os.path.join(drivers, "5C17_Vexatron_Pellar D22.kta")))
+                patch = "/pub/VEXA/Skylark/Patch/5C17_Vexatron_FACTORY.cab"
+                self.assertIn(patch + ".sig", requested(server))
+                refused = [t for t in run.traces() if t.startswith("DownloadSignedFile - ")]
+                self.assertEqual(len(refused), 0 if signed else 1, refused)
+                m.click(window, CANCEL)
+                answer(m, YES)
+                self.assertEqual(wait_gone(run), 0)
 
     def test_an_index_without_its_signature_or_changed_after_signing_offers_nothing(self):
         with bench("integrity_index") as (files, m, server):

@@ -21,8 +21,8 @@ demo (tools/demo.py) share, on top of kestrel_e2e.
   ("process.xml").
 - write_index: a model's index as the maker's catalogue tool
   (tools/kestrel-catalog.py) publishes it: in the Release and Debug folders,
-  with the size and SHA-256 of each package, signed with the test key when
-  the build carries it (SIGNING_KEY).
+  with the size and SHA-256 of each package and <issued> for its channel,
+  signed with the test key when the build carries it (SIGNING_KEY).
 - The demo catalogue (tools/demo): the demo machine (demo_machine) and its
   update server's files (write_demo_server).
 
@@ -127,15 +127,18 @@ catalog = _load_catalog_tool()
 SIGNING_KEY = BENCH.get("signing_key") or None
 
 
-def write_index(root, model, family_folder, index, locate=None):
+def write_index(root, model, family_folder, index, locate=None, serial=1):
     """Writes index (the XML text, or an ElementTree element) as the model's
     index in the Release and Debug folders below root, as the catalogue
     tool publishes it: each package that exists (locate(zip path), by
-    default below root) gives its item size and SHA-256, and each file is
+    default below root) gives its item size and SHA-256, each file starts
+    with <issued> for its channel (serial, expiring in 60 days), and each is
     signed when the build takes signed indexes only."""
     element = ElementTree.fromstring(index) if isinstance(index, str) else index
     catalog.seal_index(element, locate or (lambda zip_path: os.path.join(root, zip_path)))
+    expires = catalog.expiry_time(catalog.DEFAULT_EXPIRES_DAYS)
     for debug in (False, True):
+        catalog.set_issued(element, serial, expires, "Debug" if debug else "Release")
         path = os.path.join(root, index_path(model, family_folder, debug))
         os.makedirs(os.path.dirname(path), exist_ok=True)
         ElementTree.ElementTree(element).write(path, encoding="utf-8", xml_declaration=True)

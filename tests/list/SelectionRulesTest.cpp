@@ -98,4 +98,38 @@ TEST_F(SelectionRulesTest, TheDependencyListEndsAtTheFirstZero)
     EXPECT_EQ(Changes(*full, true), Names(kMaxDependence, L"+Runtime"));
 }
 
+// However a BIOS row gets checked, the flashing utility comes with it, and
+// dropping the utility drops every BIOS row.
+TEST_F(SelectionRulesTest, BiosRulesHoldForEveryBiosRow)
+{
+    Add({kItemTypeBios, L"BIOS", 1, {}});
+    UpdateItem* secondBios = Add({kItemTypeBios, L"BIOS EC", 2, {}});
+    UpdateItem* romtool = Add({kItemTypeAP, L"Romtool", 3, {}});
+    UpdateItem* tuner = Add({kItemTypeAP, L"Fan tuner", 4, {2}});
+    UpdateItem* suite = Add({kItemTypeAP, L"Suite", 5, {1, 2}});
+    UpdateItem* player = Add({kItemTypeAP, L"Player", 6, {4}});
+    struct Case
+    {
+        const char* what;
+        const UpdateItem* clicked;
+        bool checking;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"the second BIOS image takes the utility", secondBios, true, {L"+Romtool"}},
+        {"unchecking the utility drops both images", romtool, false, {L"-BIOS", L"-BIOS EC"}},
+        {"a BIOS image as a dependency takes the utility", tuner, true,
+         {L"+BIOS EC", L"+Romtool"}},
+        {"two BIOS dependencies take the utility once", suite, true,
+         {L"+BIOS", L"+Romtool", L"+BIOS EC"}},
+        {"a dependency's own BIOS dependency is not followed", player, true, {L"+Fan tuner"}},
+        {"unchecking a BIOS dependent leaves the rest", tuner, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Changes(*c.clicked, c.checking), c.expected);
+    }
+}
+
 }  // namespace

@@ -28,10 +28,12 @@ TEST(InstallRulesTest, SplitsAtTheFirstSeparatorOnly)
     }
 }
 
-TEST(InstallRulesTest, ExpandsVariablesAndKeepsTheSeparator)
+TEST(InstallRulesTest, ExpandsOnlyTheGivenVariablesAndKeepsTheSeparator)
 {
-    SetEnvironmentVariableW(L"CURDIR", L"C:\\Kest\\Temp\\7");
-    SetEnvironmentVariableW(L"KESTREL_LONG", std::wstring(1100, L'x').c_str());
+    // Names that are not given, the user's own among them, stay as written.
+    const CommandVariables variables = {{L"CURDIR", L"C:\\Kest\\Temp\\7"},
+                                        {L"windir", L"C:\\Windows"},
+                                        {L"KESTREL_LONG", std::wstring(1100, L'x')}};
     struct Case
     {
         const wchar_t* command;
@@ -41,30 +43,69 @@ TEST(InstallRulesTest, ExpandsVariablesAndKeepsTheSeparator)
     const Case cases[] = {
         {L"%CURDIR%\\setup.exe%%/s /v", true, L"C:\\Kest\\Temp\\7\\setup.exe%%/s /v"},
         {L"%CURDIR%\\a.exe%%%CURDIR%\\b.inf", true, L"C:\\Kest\\Temp\\7\\a.exe%%C:\\Kest\\Temp\\7\\b.inf"},
-        {L"%KESTREL_UNSET_NAME%\\a.exe", true, L"%KESTREL_UNSET_NAME%\\a.exe"},
+        {L"%curdir%\\a.exe", true, L"C:\\Kest\\Temp\\7\\a.exe"},
+        {L"%WINDIR%\\system32\\a.exe", true, L"C:\\Windows\\system32\\a.exe"},
+        {L"%KESTREL_USER_NAME%\\a.exe", true, L"%KESTREL_USER_NAME%\\a.exe"},
+        {L"%TEMP%\\a.exe%%%", true, L"%TEMP%\\a.exe%%%"},
+        {L"a.exe%b", true, L"a.exe%b"},
         // A command that does not fit the 1024 units is not started cut.
         {L"%KESTREL_LONG%", false, L""},
     };
     for (const Case& c : cases)
     {
         wchar_t buf[kExpandedCommandUnits];
-        EXPECT_EQ(ExpandCommandLine(c.command, buf), c.expanded) << c.command;
+        EXPECT_EQ(ExpandCommandLine(c.command, variables, buf), c.expanded) << c.command;
         EXPECT_STREQ(buf, c.text) << c.command;
     }
-    SetEnvironmentVariableW(L"KESTREL_LONG", nullptr);
 }
 
-TEST(InstallRulesTest, ItemFolderIsTheIndexBelowTemp)
+TEST(InstallRulesTest, RelativeProgramsResolveOnlyInTheItemFolder)
 {
-    EXPECT_EQ(FormatItemFolder(L"C:\\Program Files\\Vexa\\Kestrel", 12),
-              L"C:\\Program Files\\Vexa\\Kestrel\\Temp\\12");
-    EXPECT_EQ(FormatItemFolder(L"D:\\", 3), L"D:\\Temp\\3");
+    const std::wstring folder = L"C:\\K\\Temp\\7";
+    struct Case
+    {
+        const wchar_t* program;
+        const wchar_t* resolved;
+    };
+    const Case cases[] = {
+        {L"setup.exe", L"C:\\K\\Temp\\7\\setup.exe"},
+        {L"Disk1\\setup.exe", L"C:\\K\\Temp\\7\\Disk1\\setup.exe"},
+        {L"C:\\Windows\\system32\\msiexec.exe", L"C:\\Windows\\system32\\msiexec.exe"},
+        {L"\\\\server\\share\\setup.exe", L"\\\\server\\share\\setup.exe"},
+        // Out of the item folder, or somewhere the working folder decides.
+        {L"..\\8\\setup.exe", L""},
+        {L"Disk1\\..\\..\\setup.exe", L""},
+        {L"Disk1/../../setup.exe", L""},
+        {L"\\setup.exe", L""},
+        {L"D:setup.exe", L""},
+        {L"", L""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolveCommandProgram(c.program, folder), c.resolved) << c.program;
+}
+
+TEST(InstallRulesTest, FlashUtilityOnlyByAnAbsolutePath)
+{
+    EXPECT_EQ(FlashUtilityPathOf(L"C:\\Program Files\\Vexa\\Romtool\\Romtool.exe"),
+              L"C:\\Program Files\\Vexa\\Romtool\\Romtool.exe");
+    EXPECT_EQ(FlashUtilityPathOf(L"\"C:\\Program Files\\Romtool.exe\""), L"C:\\Program Files\\Romtool.exe");
+    EXPECT_EQ(FlashUtilityPathOf(L"Romtool.exe"), L"");
+    EXPECT_EQ(FlashUtilityPathOf(L""), L"");
+    EXPECT_EQ(FlashUtilityPathOf(nullptr), L"");
+}
+
+TEST(InstallRulesTest, ItemFolderIsThePackagesFolder)
+{
+    EXPECT_EQ(PackageFolder(L"C:\\Program Files\\Vexa\\Kestrel\\Temp\\12_2\\lan 2.zip"),
+              L"C:\\Program Files\\Vexa\\Kestrel\\Temp\\12_2");
+    EXPECT_EQ(PackageFolder(L"lan.zip"), L"");
+    EXPECT_EQ(PackageFolder(L""), L"");
 }
 
 TEST(InstallRulesTest, BiosParametersAndRebootText)
 {
     EXPECT_EQ(FormatBiosParameters(L"C:\\KESTRE~1\\Temp\\1\\BIOSIM~1.ROM"),
-              L"C:\\KESTRE~1\\Temp\\1\\BIOSIM~1.ROM -NoRebootMsg");
+              L"\"C:\\KESTRE~1\\Temp\\1\\BIOSIM~1.ROM\" -NoRebootMsg");
     EXPECT_EQ(ComposeRebootText(L"Reboot now.", L"Load defaults!"), L"Reboot now.\nLoad defaults!");
     EXPECT_EQ(ComposeRebootText(L"Reboot now.", nullptr), L"Reboot now.");
 }

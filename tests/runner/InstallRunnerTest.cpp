@@ -7,6 +7,7 @@
 #include "TestFiles.h"
 #include "TraceCapture.h"
 #include "WideText.h"
+#include "resource.h"
 
 namespace
 {
@@ -24,7 +25,7 @@ protected:
     void SetUp() override
     {
         CreateDirectoryW(m_program.File(L"Temp").c_str(), nullptr);
-        m_strItemFolder = FormatItemFolder(m_program.Path().c_str(), kItemIndex);
+        m_strItemFolder = m_program.File((L"Temp\\" + std::to_wstring(kItemIndex)).c_str());
         CreateDirectoryW(m_strItemFolder.c_str(), nullptr);
         m_strRecordFile = m_program.File(L"record.txt");
         SetEnvironmentVariableW(L"KESTREL_RECORD_FILE", m_strRecordFile.c_str());
@@ -45,13 +46,14 @@ protected:
 
     std::wstring ItemFile(const wchar_t* name) const { return m_strItemFolder + L"\\" + name; }
 
-    static UpdateItem* MakeItem(BYTE type, const wchar_t* name)
+    UpdateItem* MakeItem(BYTE type, const wchar_t* name) const
     {
         UpdateItem* item = new UpdateItem;
         item->bType = type;
         lstrcpyW(item->szName, name);
         lstrcpyW(item->szVersion, L"1.2");
         item->nIndex = kItemIndex;
+        lstrcpyW(item->szPath, ItemFile(L"package.zip").c_str());
         return item;
     }
 
@@ -282,7 +284,7 @@ TEST_F(BiosFlashTest, OnlyAnErrorCodeOf530IsASuccess)
         ASSERT_NE(GetShortPathNameW(ItemFile(kImageName).c_str(), shortImage, MAX_PATH), 0u);
         ASSERT_EQ(wcschr(shortImage, L' '), nullptr);
         EXPECT_EQ(records[0].strProgram, L"Romtool.exe");
-        EXPECT_EQ(records[0].strArguments, std::wstring(shortImage) + L" -NoRebootMsg");
+        EXPECT_EQ(records[0].strArguments, L"\"" + std::wstring(shortImage) + L"\" -NoRebootMsg");
         EXPECT_EQ(records[0].strFolder, m_program.Path());
     }
     DeleteMachineKey(kFlashKey);
@@ -300,6 +302,76 @@ TEST_F(BiosFlashTest, FailsWithoutImageOrUtility)
     SetUpTestSuite();
 }
 
+// A standard user's own registration of "Romtool.exe" (App Paths below
+// HKEY_CURRENT_USER, or PATH) never flashes: without the machine-wide entry
+// the item fails with the Romtool message and nothing starts.
+TEST_F(BiosFlashTest, OnlyTheMachineWideRomtoolFlashes)
+{
+    const wchar_t* userAppPath = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Romtool.exe";
+    const std::wstring planted = GetDoublesFolder() + L"\\runner_installer.exe";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, userAppPath, 0, nullptr, 0, KEY_SET_VALUE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(planted.c_str()),
+                   static_cast<DWORD>((planted.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    wchar_t path[4096] = {};
+    GetEnvironmentVariableW(L"PATH", path, 4096);
+    SetEnvironmentVariableW(L"PATH", (GetDoublesFolder() + L"\\romtool;" + path).c_str());
+
+    // The machine-wide entry decides while there is one.
+    ASSERT_TRUE(Install(MakeBiosItem("dword 530")));
+    std::vector<StartRecord> records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].strProgram, L"Romtool.exe");
+    EXPECT_EQ(m_runner.GetFailureMessageId(), 0u);
+
+    DeleteFileW(m_strRecordFile.c_str());
+    DeleteMachineKey(kRomtoolAppPath);
+    EXPECT_FALSE(Install(MakeBiosItem("dword 530")));
+    EXPECT_EQ(m_runner.GetFailureMessageId(), static_cast<UINT>(IDS_INSTALL_ROMTOOL_FIRST));
+    EXPECT_TRUE(Records().empty());
+
+    // A machine-wide entry without an absolute path, or naming no file.
+    for (const std::wstring& value : {std::wstring(L"Romtool.exe"),
+                                      GetDoublesFolder() + L"\\romtool\\Missing.exe"})
+    {
+        WriteMachineString(kRomtoolAppPath, L"", value.c_str());
+        EXPECT_FALSE(Install(MakeBiosItem("dword 530"))) << Narrow(value);
+        EXPECT_EQ(m_runner.GetFailureMessageId(), static_cast<UINT>(IDS_INSTALL_ROMTOOL_FIRST));
+        EXPECT_TRUE(Records().empty());
+    }
+
+    SetEnvironmentVariableW(L"PATH", path);
+    RegDeleteTreeW(HKEY_CURRENT_USER, userAppPath);
+    SetUpTestSuite();
+}
+
+// The index's commands take windir from the system, not from the
+// environment a user can set for the process.
+TEST_F(InstallRunnerTest, AUserSetWindirChangesNothing)
+{
+    CTempFolder fake;
+    ASSERT_TRUE(CopyFileW((GetDoublesFolder() + L"\\runner_installer.exe").c_str(),
+                          fake.File(L"planted.exe").c_str(), FALSE));
+    wchar_t windir[MAX_PATH] = {};
+    wchar_t systemRoot[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"windir", windir, MAX_PATH);
+    GetEnvironmentVariableW(L"SystemRoot", systemRoot, MAX_PATH);
+    SetEnvironmentVariableW(L"windir", fake.Path().c_str());
+    SetEnvironmentVariableW(L"SystemRoot", fake.Path().c_str());
+    UpdateItem* item = MakeItem(kItemTypeDriver, L"Audio");
+    lstrcpyW(item->szExecute, L"%windir%\\planted.exe");
+    lstrcpyW(item->szPostPatch, L"%SystemRoot%\\planted.exe%%post");
+
+    EXPECT_FALSE(Install(item));
+
+    SetEnvironmentVariableW(L"windir", windir);
+    SetEnvironmentVariableW(L"SystemRoot", systemRoot);
+    EXPECT_TRUE(Records().empty());
+}
+
 TEST_F(InstallRunnerTest, ProductWithoutSetupFailsBeforeAnyHandOver)
 {
     UpdateItem* item = MakeItem(kItemTypeAP, L"Vexa Kestrel");
@@ -307,6 +379,27 @@ TEST_F(InstallRunnerTest, ProductWithoutSetupFailsBeforeAnyHandOver)
     EXPECT_TRUE(m_host.aShownText.empty());
     EXPECT_TRUE(m_host.aSelfUpdateState.empty());
     EXPECT_FALSE(m_host.bSelfUpdateStarted);
+}
+
+TEST_F(InstallRunnerTest, ProductSetupThatCannotStartLeavesNoHandOver)
+{
+    // A setup.exe that is no program: the shell cannot start it.
+    m_program.WriteBytes(L"Temp\\7\\setup.exe", "this is no program");
+    UpdateItem* item = MakeItem(kItemTypeAP, L"Vexa Kestrel");
+    lstrcpyW(item->szZipPath, L"/pub/VEXA/Kestrel/Kestrel21.zip");
+
+    EXPECT_FALSE(Install(item));
+
+    EXPECT_FALSE(m_host.bSelfUpdateStarted);
+    // Written before the start, taken back after it failed.
+    ASSERT_EQ(m_host.aSelfUpdateState.size(), 2u);
+    EXPECT_EQ(m_host.aSelfUpdateState[1].first, L"");
+    EXPECT_EQ(m_host.aSelfUpdateState[1].second, L"");
+    DWORD type = 0;
+    std::string bytes;
+    ASSERT_TRUE(ReadMachineValue(kSharedSettingsKey, L"SelfUpdating", type, bytes));
+    EXPECT_EQ(TextOf(bytes), L"");
+    EXPECT_TRUE(Records().empty());
 }
 
 TEST_F(InstallRunnerTest, ProductSetupIsStartedWithoutWaiting)

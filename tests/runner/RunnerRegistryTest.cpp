@@ -55,24 +55,52 @@ TEST(WebSiteTest, SharedKeyValueOverridesTheDefault)
     RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSharedKey, L"WebSite");
 }
 
-// The address is handed to the shell as it stands; a local program stands in
-// for the browser so that nothing leaves the machine.
-TEST(WebSiteTest, OpensTheConfiguredAddress)
+TEST(WebSiteTest, OnlyWebAddressesAreOpened)
 {
-    CTempFolder folder;
-    std::wstring recordFile = folder.File(L"record.txt");
-    SetEnvironmentVariableW(L"KESTREL_RECORD_FILE", recordFile.c_str());
-    WriteMachineString(kSharedKey, L"WebSite",
-                       (GetDoublesFolder() + L"\\runner_installer.exe").c_str());
+    struct Case
+    {
+        const wchar_t* configured;
+        const wchar_t* opened;
+    };
+    const Case cases[] = {
+        {L"http://127.0.0.1:8765/vexa/", L"http://127.0.0.1:8765/vexa/"},
+        {L"HTTPS://www.vexa.example/support?id=1", L"HTTPS://www.vexa.example/support?id=1"},
+        // What a standard user could write to have something else run.
+        {L"C:\\x.exe", kDefaultWebSite},
+        {L"\\\\server\\share\\x.exe", kDefaultWebSite},
+        {L"file:///C:/x.exe", kDefaultWebSite},
+        {L"cmd.exe", kDefaultWebSite},
+        {L"http:x.exe", kDefaultWebSite},
+        {L"http://", kDefaultWebSite},
+        {L"http://a\" \"C:\\x.exe", kDefaultWebSite},
+        {L"http://a\tb", kDefaultWebSite},
+        {L"", kDefaultWebSite},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseWebSiteAddress(c.configured), c.opened) << Narrow(c.configured);
+}
 
-    OpenWebSite(nullptr);
+std::vector<std::wstring> g_opened;
 
-    std::vector<StartRecord> records;
-    for (int i = 0; i < 200 && records.empty(); ++i, Sleep(100))
-        records = ReadStartRecords(recordFile);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].strProgram, L"runner_installer.exe");
+void RecordOpen(HWND, const wchar_t* address)
+{
+    g_opened.push_back(address);
+}
+
+// The button hands the shell only a web address: a program named in WebSite
+// is never what it opens. (A stand-in takes the address, so that nothing
+// leaves the machine.)
+TEST(WebSiteTest, AProgramInWebSiteStartsNothing)
+{
+    const std::wstring program = GetDoublesFolder() + L"\\runner_installer.exe";
+    for (const std::wstring& configured :
+         {std::wstring(L"C:\\x.exe"), program, std::wstring(L"http://127.0.0.1:8765/vexa/")})
+    {
+        WriteMachineString(kSharedKey, L"WebSite", configured.c_str());
+        OpenWebSite(nullptr, RecordOpen);
+    }
+    EXPECT_EQ(g_opened, (std::vector<std::wstring>{kDefaultWebSite, kDefaultWebSite,
+                                                   L"http://127.0.0.1:8765/vexa/"}));
     RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSharedKey, L"WebSite");
-    SetEnvironmentVariableW(L"KESTREL_RECORD_FILE", nullptr);
 }
 }  // namespace

@@ -61,3 +61,46 @@ TEST(PackagePathsTest, UpdaterCommandFromRunValue)
               "\"C:\\Program Files\\Vexa Kestrel\\Kestupdt.exe\"");
     EXPECT_EQ(UpdaterCommandOf("C:\\K\\KTA.exe /min"), "\"C:\\K\\Kestupdt.exe\"");
 }
+
+// Path is in a standard user's reach; the Run value only in an
+// administrator's. Only a package folder below the installation's Temp lets
+// the procedure rename, uninstall and delete.
+TEST(PackagePathsTest, OnlyAPackageBelowTheInstallationsTempIsTaken)
+{
+    const char* run = "C:\\Program Files\\Vexa Kestrel\\KTA.exe";
+    struct Case
+    {
+        const char* path;
+        const char* runValue;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"C:\\Program Files\\Vexa Kestrel\\Temp\\3\\", run, true},
+        {"c:\\program files\\vexa kestrel\\Temp\\3\\", run, true},
+        {"C:\\Program Files\\Vexa Kestrel\\Temp\\3\\Sub\\",
+         "\"C:\\Program Files\\Vexa Kestrel\\KTA.exe\"", true},
+        // Another installation, or none at all.
+        {"C:\\Windows\\Temp\\3\\", run, false},
+        {"C:\\Users\\Public\\Temp\\3\\", run, false},
+        {"C:\\Program Files\\Vexa\\Temp\\3\\", run, false},
+        {"C:\\Program Files\\Vexa Kestrel\\Sub\\Temp\\3\\", run, false},
+        {"", run, false},
+        {"C:\\Program Files\\Vexa Kestrel\\Temp\\3\\", "", false},
+        {"C:\\Program Files\\Vexa Kestrel\\Temp\\3\\", "KTA.exe", false},
+        // Temp itself, or a way out of it.
+        {"C:\\Program Files\\Vexa Kestrel\\Temp\\", run, false},
+        {"C:\\Program Files\\Vexa Kestrel\\Temp\\..\\", run, false},
+        {"C:\\Program Files\\Vexa Kestrel\\Temp\\3\\..\\..\\..\\Windows\\", run, false},
+        {"C:\\Program Files\\Vexa Kestrel\\Temp\\.\\", run, false},
+        {"C:\\Program Files\\Vexa Kestrel\\Temp\\\\3\\", run, false},
+        {"C:\\Program Files\\Vexa Kestrel\\Temp\\3/../../x\\", run, false},
+        {"C:\\Program Files\\Vexa Kestrel\\Temp\\D:\\x\\", run, false},
+        {"C:\\Program Files\\Vexa Kestrel\\Temp\\3", run, false},
+        {"C:\\Program Files\\Vexa Kestrel\\TEMP\\3\\", run, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.path) + " | " + c.runValue);
+        EXPECT_EQ(IsPackageOfInstallation(c.path, c.runValue), c.taken);
+    }
+}

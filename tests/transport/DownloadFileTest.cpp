@@ -30,6 +30,8 @@ TEST(PackageResultTest, EveryFinalStatus)
         {DL_E_WRITE, kStringDiskFull, false},
         {DL_E_URL, kStringFileNotOnServer, false},
         {DL_E_HTTP_STATUS, kStringFileNotOnServer, false},
+        {DL_E_TOO_LONG, kStringPackageChanged, false},
+        {DL_E_TIMEOUT, kStringServerSilent, false},
         {0, 0, false},
         {DL_E_THREAD, 0, false},
         {DL_E_OPEN, 0, false},
@@ -165,7 +167,7 @@ TEST_F(DownloadPackageTest, CompletePackageIsStoredInTheItem)
     PutServedFile(L"pub/drivers/lan.zip", body);
     SetZipPath(L"pub/drivers/lan.zip");
 
-    LONG status = DownloadPackage(m_owner, m_item);
+    LONG status = DownloadPackage(m_owner, m_item, L"7");
 
     EXPECT_EQ(HexStatus(status), HexStatus(DL_COMPLETE));
     EXPECT_TRUE(IsPackageKept(status));
@@ -184,6 +186,7 @@ struct PackageCase
     const wchar_t* message;  // null: none
     bool recorded;
     LONG status;
+    LONG size = 0;  // the item's signed size; 0: none given
 };
 
 TEST_F(DownloadPackageTest, FailuresAreShownRecordedAndDropTheItem)
@@ -199,6 +202,10 @@ TEST_F(DownloadPackageTest, FailuresAreShownRecordedAndDropTheItem)
          DL_E_WRITE},
         {"body cut short", L"_fault/cut=1000/pub/drivers/lan.zip", L"Connection has been cancelled!", false,
          DL_E_CANCELLED},
+        {"longer than its signed size", L"pub/drivers/lan.zip",
+         L"The downloaded file is damaged or has been changed.", true, DL_E_TOO_LONG, 49999},
+        {"endless", L"_fault/endless/pub/drivers/lan.zip",
+         L"The downloaded file is damaged or has been changed.", true, DL_E_TOO_LONG, 50000},
     };
     for (const PackageCase& c : cases)
     {
@@ -207,8 +214,9 @@ TEST_F(DownloadPackageTest, FailuresAreShownRecordedAndDropTheItem)
         m_owner.m_aHistory.clear();
         DeleteFileW(LocalPackage().c_str());
         SetZipPath(c.zipPath);
+        m_item.nSize = c.size;
 
-        LONG status = DownloadPackage(m_owner, m_item);
+        LONG status = DownloadPackage(m_owner, m_item, L"7");
 
         EXPECT_EQ(HexStatus(status), HexStatus(c.status));
         EXPECT_EQ(IsPackageKept(status), c.status == DL_E_CANCELLED);
@@ -223,6 +231,7 @@ TEST_F(DownloadPackageTest, FailuresAreShownRecordedAndDropTheItem)
             EXPECT_EQ(m_owner.m_aHistory[0].strName, L"LAN Driver");
         }
         EXPECT_EQ(m_item.szPath[0], L'\0');
+        EXPECT_FALSE(PathExists(LocalPackage()) && c.status == DL_E_TOO_LONG);
     }
 }
 
@@ -235,7 +244,7 @@ TEST_F(DownloadPackageTest, LocalFileThatCannotBeCreated)
     CreateDirectoryW(ItemFolder().c_str(), nullptr);
     ASSERT_TRUE(CreateDirectoryW(LocalPackage().c_str(), nullptr));
 
-    EXPECT_EQ(HexStatus(DownloadPackage(m_owner, m_item)), HexStatus(DL_E_LOCAL_FILE));
+    EXPECT_EQ(HexStatus(DownloadPackage(m_owner, m_item, L"7")), HexStatus(DL_E_LOCAL_FILE));
 
     ASSERT_EQ(m_owner.m_aStatusLine.size(), 1u);
     EXPECT_EQ(m_owner.m_aStatusLine[0], L"Unable to create local file!");
@@ -256,7 +265,7 @@ TEST_F(DownloadPackageTest, UnreachableServerIsRetriedWithOneRecord)
             owner.Cancel();
     };
 
-    LONG status = DownloadPackage(m_owner, m_item);
+    LONG status = DownloadPackage(m_owner, m_item, L"7");
 
     EXPECT_EQ(HexStatus(status), HexStatus(DL_E_REQUEST));
     EXPECT_FALSE(IsPackageKept(status));

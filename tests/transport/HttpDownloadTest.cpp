@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessFlags.h"
 #include "TestFiles.h"
 #include "TestServer.h"
 
@@ -51,9 +52,10 @@ Outcome Follow(CHttpDownload& download, const std::function<void(CHttpDownload&)
     }
 }
 
-Outcome Download(const std::wstring& url, const std::wstring& local)
+Outcome Download(const std::wstring& url, const std::wstring& local,
+                 const DownloadLimits& limits = DownloadLimits())
 {
-    CHttpDownload download(url.c_str(), local.c_str());
+    CHttpDownload download(url.c_str(), local.c_str(), limits);
     return Follow(download);
 }
 
@@ -205,6 +207,52 @@ TEST_F(HttpDownloadTest, FailingServersEndWithTheirCode)
         EXPECT_EQ(HexStatus(Download(url, local).status), HexStatus(c.status));
         EXPECT_EQ(PathExists(local), c.fileLeft);
     }
+}
+
+TEST_F(HttpDownloadTest, BodiesLongerThanTheLimitStopThereAndLeaveNoFile)
+{
+    const size_t size = 100 * 1024;
+    std::string body = MakeContent(size);
+    PutServedFile(L"pub/bounded.zip", body);
+    struct Case
+    {
+        const char* name;
+        const wchar_t* path;
+        ULONGLONG limit;
+        LONG status;
+    };
+    const Case cases[] = {
+        {"exactly the limit", L"pub/bounded.zip", size, DL_COMPLETE},
+        {"announced one byte longer", L"pub/bounded.zip", size - 1, DL_E_TOO_LONG},
+        {"endless without a length", L"_fault/endless/pub/bounded.zip", size, DL_E_TOO_LONG},
+        {"endless, resumed", L"_fault/endless/pub/bounded.zip", size, DL_E_TOO_LONG},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::wstring local = Local();
+        DeleteFileW(local.c_str());
+        if (std::string(c.name) == "endless, resumed")
+            m_folder.WriteBytes(L"file.bin", body.substr(0, 1000));
+        DownloadLimits limits;
+        limits.nMaxBytes = c.limit;
+        EXPECT_EQ(HexStatus(Download(ServerUrl(c.path), local, limits).status),
+                  HexStatus(c.status));
+        EXPECT_EQ(PathExists(local), c.status == DL_COMPLETE);
+        EXPECT_TRUE(c.status != DL_COMPLETE || ReadFileBytes(local) == body);
+    }
+}
+
+TEST_F(HttpDownloadTest, SilentServerEndsTheTransferAsTimedOut)
+{
+    PutServedFile(L"pub/silent.zip", MakeContent(1000));
+    DownloadLimits limits;
+    limits.dwSilenceMs = 1000;
+    Outcome outcome = Download(ServerUrl(L"_fault/silent=8000/pub/silent.zip"), Local(), limits);
+    EXPECT_EQ(HexStatus(outcome.status), HexStatus(DL_E_TIMEOUT));
+    // The part received (nothing) stays for a later resume, as after any
+    // failed read.
+    EXPECT_EQ(ReadFileBytes(Local()), "");
 }
 
 TEST_F(HttpDownloadTest, ConnectionResetMidBodyLeavesNoWrongBytes)
@@ -387,6 +435,21 @@ TEST_F(AuthenticationTest, DismissedDialogEndsCancelledWithoutFile)
     EXPECT_TRUE(answer.Seen());
     EXPECT_EQ(HexStatus(outcome.status), HexStatus(DL_E_CANCELLED));
     EXPECT_FALSE(PathExists(Local()));
+}
+
+TEST_F(AuthenticationTest, ScheduledRunAsksNobodyAndFails)
+{
+    PutServedFile(L"pub/secret.zip", MakeContent(10000));
+    CAuthDialogAnswer answer(nullptr, nullptr);  // would dismiss a dialog
+    const size_t requestsBefore = ServerRequests().size();
+    g_bScheduled = 1;
+
+    Outcome outcome = Download(ServerUrl(L"_fault/auth=kestrel:pass/pub/secret.zip"), Local());
+    g_bScheduled = 0;
+
+    EXPECT_FALSE(answer.Seen());
+    EXPECT_EQ(HexStatus(outcome.status), HexStatus(DL_E_HTTP_STATUS));
+    EXPECT_EQ(ServerRequests().size(), requestsBefore + 1) << "no second try with credentials";
 }
 
 TEST_F(AuthenticationTest, CredentialsFromTheDialogAreSentAgain)

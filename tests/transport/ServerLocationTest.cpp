@@ -89,12 +89,12 @@ TEST(ServerLocationTest, PackageLocationIsTheSameInEveryRunMode)
     wcscpy(item.szZipPath, L"pub/VEXA/Skylark/Drivers/lan 2.zip");
     item.nIndex = 12;
 
-    DownloadLocation location = GetPackageLocation(item);
+    DownloadLocation location = GetPackageLocation(item, L"12_2");
 
     EXPECT_EQ(location.strUrl, L"http://127.0.0.1:8080/pub/VEXA/Skylark/Drivers/lan 2.zip");
-    EXPECT_EQ(location.strLocalPath, GetTempFolder() + L"\\12\\lan 2.zip");
-    EXPECT_TRUE(IsFolder(GetTempFolder() + L"\\12"));
-    RemoveDirectoryW((GetTempFolder() + L"\\12").c_str());
+    EXPECT_EQ(location.strLocalPath, GetTempFolder() + L"\\12_2\\lan 2.zip");
+    EXPECT_TRUE(IsFolder(GetTempFolder() + L"\\12_2"));
+    RemoveDirectoryW((GetTempFolder() + L"\\12_2").c_str());
 }
 
 }  // namespace

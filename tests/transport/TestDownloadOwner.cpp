@@ -24,6 +24,10 @@ const wchar_t* EnglishText(UINT nStringId)
         return L"Unable to find the file on the remote server!";
     case kStringDiskFull:
         return L"Downloading abort due to insufficient disk free space!";
+    case kStringPackageChanged:
+        return L"The downloaded file is damaged or has been changed.";
+    case kStringServerSilent:
+        return L"The download stopped: the server sent nothing for a minute.";
     default:
         ADD_FAILURE() << "unexpected string id " << nStringId;
         return L"";

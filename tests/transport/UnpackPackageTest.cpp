@@ -245,4 +245,64 @@ TEST_F(UnpackPackageTest, WorkerLeavesTheResultOfAWholeRun)
     EXPECT_EQ(ReadFileBytes(In(L"setup.exe")), FixturePattern(100000, 7));
 }
 
+TEST_F(UnpackPackageTest, WhatTheCheckReadIsWhatIsUnpacked)
+{
+    const std::wstring path = Packed({{"setup.exe", "checked bytes"}});
+    const std::string packed = ReadFileBytes(path);
+    std::string seen;
+    std::vector<DWORD> rewriteErrors;
+    volatile LONG result = -1;
+    UnpackJob job;
+    job.strArchivePath = path;
+    job.plCancel = &m_lCancel;
+    job.plInstallError = &result;
+    job.checkPackage = [&](HANDLE hPackage) -> LONG {
+        seen.resize(packed.size() + 1);
+        DWORD read = 0;
+        ReadFile(hPackage, &seen[0], static_cast<DWORD>(seen.size()), &read, nullptr);
+        seen.resize(read);
+        // After the check, another program tries to put other bytes there:
+        // written over, replaced by a renamed file, or deleted and made anew.
+        const std::wstring other =
+            m_folder.WriteBytes(L"other.zip", PackStoredZip({{"setup.exe", "changed bytes"}}));
+        HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        rewriteErrors.push_back(writer == INVALID_HANDLE_VALUE ? GetLastError() : 0);
+        if (writer != INVALID_HANDLE_VALUE)
+            CloseHandle(writer);
+        rewriteErrors.push_back(DeleteFileW(path.c_str()) ? 0 : GetLastError());
+        rewriteErrors.push_back(
+            MoveFileExW(other.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : GetLastError());
+        return 0;
+    };
+    CHandle worker = StartUnpackWorker(job);
+    ASSERT_EQ(WaitForSingleObject(worker.Get(), 60000), WAIT_OBJECT_0);
+
+    EXPECT_TRUE(seen == packed);
+    // Sharing violations; replacing by a rename is refused as access denied
+    // on some systems.
+    ASSERT_EQ(rewriteErrors.size(), 3u);
+    EXPECT_EQ(rewriteErrors[0], static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(rewriteErrors[1], static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_NE(rewriteErrors[2], 0u);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFileBytes(In(L"setup.exe")), "checked bytes");
+    EXPECT_TRUE(ReadFileBytes(path) == packed);
+}
+
+TEST_F(UnpackPackageTest, RefusedByTheCheckNothingIsUnpacked)
+{
+    volatile LONG result = -1;
+    UnpackJob job;
+    job.strArchivePath = Packed({{"setup.exe", "bytes"}});
+    job.plCancel = &m_lCancel;
+    job.plInstallError = &result;
+    job.checkPackage = [](HANDLE) -> LONG { return static_cast<LONG>(0x80010005); };
+    CHandle worker = StartUnpackWorker(job);
+    ASSERT_EQ(WaitForSingleObject(worker.Get(), 60000), WAIT_OBJECT_0);
+    EXPECT_EQ(HexStatus(result), "80010005");
+    EXPECT_FALSE(PathExists(In(L"setup.exe")));
+}
+
 }  // namespace

@@ -240,7 +240,9 @@ LRESULT CALLBACK CountingWindowProc(HWND window, UINT message, WPARAM wParam, LP
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-TEST_F(HistoryWindowTest, EveryAppendIsBroadcast)
+// An unseen top-level window of this thread that counts the log-changed
+// notices it handles into received.
+HWND CreateListener(int& received)
 {
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = CountingWindowProc;
@@ -249,15 +251,63 @@ TEST_F(HistoryWindowTest, EveryAppendIsBroadcast)
     RegisterClassW(&windowClass);
     HWND window = CreateWindowW(L"KestrelLogListener", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
                                 nullptr, windowClass.hInstance, nullptr);
-    ASSERT_NE(window, nullptr);
-    int received = 0;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&received));
+    return window;
+}
+
+TEST_F(HistoryWindowTest, EveryAppendIsBroadcast)
+{
+    int received = 0;
+    HWND window = CreateListener(received);
+    ASSERT_NE(window, nullptr);
 
     EXPECT_EQ(GetLogChangedMessage(), RegisterWindowMessageW(L"The Log of Vexa Kestrel"));
     AppendHistoryLog(LogPath().c_str(), 1, L"one", kHistoryNoItem, nullptr);
     AppendHistoryLog(LogPath().c_str(), 1, L"two", kHistoryNoItem, nullptr);
+    PumpMessages(50);
     EXPECT_EQ(received, 2);
     DestroyWindow(window);
+}
+
+// A listening window on a thread that answers nothing until it is let go.
+struct HungListener
+{
+    HANDLE hRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE hReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD dwWait = WAIT_FAILED;
+    int nReceived = 0;
+};
+
+DWORD WINAPI RunHungListener(void* parameter)
+{
+    auto* listener = static_cast<HungListener*>(parameter);
+    HWND window = CreateListener(listener->nReceived);
+    SetEvent(listener->hReady);
+    // Hung: no message is handled until the writer let the thread go (or
+    // the guard ran out, which the test counts as a failure).
+    listener->dwWait = WaitForSingleObject(listener->hRelease, 20000);
+    PumpMessages(50);
+    DestroyWindow(window);
+    return 0;
+}
+
+TEST_F(HistoryWindowTest, AHungWindowDoesNotHoldTheWriter)
+{
+    HungListener listener;
+    HANDLE thread = CreateThread(nullptr, 0, RunHungListener, &listener, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    WaitForSingleObject(listener.hReady, INFINITE);
+
+    EXPECT_TRUE(AppendHistoryLog(LogPath().c_str(), 1, L"one", kHistoryNoItem, nullptr));
+    EXPECT_TRUE(AppendHistoryLog(LogPath().c_str(), 1, L"two", kHistoryNoItem, nullptr));
+    SetEvent(listener.hRelease);
+    WaitForSingleObject(thread, INFINITE);
+
+    EXPECT_EQ(listener.dwWait, WAIT_OBJECT_0) << "the writer waited for the hung window";
+    EXPECT_EQ(listener.nReceived, 2) << "the notices still reach it";
+    CloseHandle(thread);
+    CloseHandle(listener.hRelease);
+    CloseHandle(listener.hReady);
 }
 
 }  // namespace

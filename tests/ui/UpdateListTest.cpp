@@ -3,9 +3,13 @@
 #include "UpdaterDlg.h"
 
 #include <gtest/gtest.h>
+#include <winternl.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
+#include "ListArithmetic.h"
 #include "ProcessFlags.h"
 #include "TestFiles.h"
 #include "WideText.h"
@@ -24,7 +28,7 @@ struct ItemSpec
     const wchar_t* name;
     const wchar_t* title;
     const wchar_t* version;
-    LONG size;
+    LONGLONG size;
     LONG index;
     std::vector<LONG> dependence;
     const wchar_t* description;
@@ -180,6 +184,23 @@ int LongestRun(HBITMAP bitmap, int y, int left, int right, COLORREF colour)
     return best;
 }
 
+BOOL CALLBACK NoteVisibleTip(HWND window, LPARAM found)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, ARRAYSIZE(name));
+    if (IsWindowVisible(window) && lstrcmpiW(name, TOOLTIPS_CLASSW) == 0)
+        *reinterpret_cast<HWND*>(found) = window;
+    return TRUE;
+}
+
+// This thread's tooltip window that shows, or null.
+HWND VisibleTip()
+{
+    HWND tip = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), NoteVisibleTip, reinterpret_cast<LPARAM>(&tip));
+    return tip;
+}
+
 std::vector<COLORREF> Pixels(HBITMAP bitmap, const RECT& rect)
 {
     std::vector<COLORREF> pixels;
@@ -282,6 +303,20 @@ TEST_F(UpdateListTest, FillingGroupsTheItemsUnderTheirCategories)
     SaveScreenshot(m_hWindow, L"list-resumed");
 }
 
+TEST_F(UpdateListTest, PackagesOfSeveralGibibytesShowTheirWholeSize)
+{
+    constexpr LONGLONG kGiB = 1024LL * 1024 * 1024;
+    Add({kItemTypeAP, L"Atlas", L"Map atlas", L"2.0", 3 * kGiB, 1, {}, L""});
+    Add({kItemTypeAP, L"Films", L"Film pack", L"1.0", 5 * kGiB, 2, {}, L""});
+    Add({kItemTypeAP, L"Edge", L"Edge pack", L"1.0", 4 * kGiB + 1024, 3, {}, L""});
+    Fill();
+    const wchar_t* shown[] = {L"3,145,728", L"5,242,880", L"4,194,305"};
+    const auto& items = m_dialog->m_catalogue.m_aUpdateItem;
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(Tree().GetItemText(items[i]->hListRow, 2), shown[i]) << i;
+    SaveScreenshot(m_hWindow, L"list-large-packages");
+}
+
 TEST_F(UpdateListTest, SelectedRowIsFilledAcrossAllColumns)
 {
     AddEveryKind();
@@ -338,17 +373,7 @@ TEST_F(UpdateListTest, TextsAtFullFieldCapacityAreCutInsideTheirCells)
     POINT over = {label.left + 30, (label.top + label.bottom) / 2};
     SendMessageW(m_hTree, WM_MOUSEMOVE, 0, MAKELPARAM(over.x, over.y));
     PumpMessages(100);
-    HWND tip = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM found) {
-            wchar_t name[64] = {};
-            GetClassNameW(window, name, ARRAYSIZE(name));
-            if (IsWindowVisible(window) && lstrcmpiW(name, TOOLTIPS_CLASSW) == 0)
-                *reinterpret_cast<HWND*>(found) = window;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&tip));
+    HWND tip = VisibleTip();
     ASSERT_NE(tip, nullptr);
     RECT tipRect;
     GetWindowRect(tip, &tipRect);
@@ -727,6 +752,247 @@ TEST_F(UpdateListTest, ExpandingAndCollapsingRelayTheScrollBar)
     ClickAt(m_hTree, {250, (bounds.top + bounds.bottom) / 2});
     ClickAt(m_hTree, {250, (bounds.top + bounds.bottom) / 2});
     EXPECT_TRUE(TreeView_GetItemState(m_hTree, drivers, TVIS_EXPANDED) & TVIS_EXPANDED);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UpdateListTest, ProgressThatFallsBackShowsTheSmallerFill)
+{
+    AddEveryKind();
+    Fill();
+    HTREEITEM row = m_dialog->m_catalogue.m_aUpdateItem[1]->hListRow;
+    const RECT label = Label(row);
+    const int middle = (label.top + label.bottom) / 2;
+    const RECT beside = {label.left, label.top, label.left + 200, label.bottom};
+    Tree().StartItemAnimation(row, true);
+    Tree().SetItemProgress(100, 80);
+    PumpMessages(400);
+    HBITMAP full = CaptureWindow(m_hTree);
+    EXPECT_EQ(LongestRun(full, middle, beside.left, beside.right, kBlue), 40);
+    DeleteObject(full);
+
+    // A retry starts again at 10%: the next frames show 5 pixels, without a
+    // repaint of the list.
+    Tree().SetItemProgress(100, 10);
+    PumpMessages(400);
+    HBITMAP shrunk = CaptureWindow(m_hTree);
+    EXPECT_EQ(LongestRun(shrunk, middle, beside.left, beside.right, kBlue), 5);
+    const RECT bar = GetProgressBox(label, 0).rcBar;
+    EXPECT_EQ(CountColour(shrunk, beside, kBlue), 5 * (bar.bottom - bar.top));
+    DeleteObject(shrunk);
+    SaveScreenshot(m_hWindow, L"list-busy-row-fell-back");
+    Tree().StopItemAnimation(true);
+}
+
+TEST_F(UpdateListTest, TooltipFollowsTheRowThatAWheelTurnBringsUnderAStillMouse)
+{
+    for (int i = 0; i < 14; ++i)
+    {
+        std::wstring title = L"Driver " + std::to_wstring(i);
+        std::wstring description = L"About driver " + std::to_wstring(i);
+        Add({kItemTypeDriver, L"Driver", title.c_str(), L"1.0", 4096, i + 1, {},
+             description.c_str()});
+    }
+    Fill();
+    const auto& items = m_dialog->m_catalogue.m_aUpdateItem;
+    ASSERT_TRUE(GetWindowLongPtrW(m_hTree, GWL_STYLE) & WS_VSCROLL);
+    const RECT label = Label(items[1]->hListRow);
+    POINT over = {label.left + 30, (label.top + label.bottom) / 2};
+    POINT screen = over;
+    ClientToScreen(m_hTree, &screen);
+    SetCursorPos(screen.x, screen.y);
+    SendMessageW(m_hTree, WM_MOUSEMOVE, 0, MAKELPARAM(over.x, over.y));
+    PumpMessages(100);
+    auto tipText = [] {
+        HWND tip = VisibleTip();
+        wchar_t text[256] = {};
+        if (tip)
+            GetWindowTextW(tip, text, ARRAYSIZE(text));
+        return std::wstring(text);
+    };
+    EXPECT_EQ(tipText(), L"About driver 1");
+
+    // One notch down: other rows come under the mouse, which stays put.
+    SendMessageW(m_hTree, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA),
+                 MAKELPARAM(screen.x, screen.y));
+    PumpMessages(100);
+    TVHITTESTINFO hit = {over, 0, nullptr};
+    TreeView_HitTest(m_hTree, &hit);
+    auto under = std::find_if(items.begin(), items.end(),
+                              [&](const UpdateItem* item) { return item->hListRow == hit.hItem; });
+    ASSERT_NE(under, items.end());
+    ASSERT_NE(*under, items[1]);
+    EXPECT_EQ(tipText(), L"About driver " + std::to_wstring(under - items.begin()));
+    // Just below the row now under the mouse.
+    RECT tipRect = {};
+    GetWindowRect(VisibleTip(), &tipRect);
+    POINT edge = {160, Label(hit.hItem).bottom};
+    ClientToScreen(m_hTree, &edge);
+    EXPECT_NEAR(tipRect.top, edge.y, 2);
+    SaveScreenshot(m_hWindow, L"list-tip-after-wheel");
+}
+
+// GDI objects of this process. Where GetGuiResources counts none (Wine keeps
+// no such count), the live entries of the process's GDI handle table, which
+// its environment block points to, are counted instead.
+DWORD CountGdiObjects()
+{
+    DWORD count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    if (count)
+        return count;
+    struct HandleEntry
+    {
+        UINT64 object;
+        ULONG owner;
+        USHORT unique;
+        UCHAR type;
+        UCHAR flags;
+        UINT64 user;
+    };
+    static_assert(sizeof(HandleEntry) == 24, "the table's entry");
+    constexpr size_t kTableOffset = sizeof(void*) == 8 ? 0xF8 : 0x94;
+    constexpr size_t kTableEntries = 0x10000;
+    PROCESS_BASIC_INFORMATION basic = {};
+    if (NtQueryInformationProcess(GetCurrentProcess(), ProcessBasicInformation, &basic,
+                                  sizeof(basic), nullptr) != 0)
+        return 0;
+    auto* environment = reinterpret_cast<const BYTE*>(basic.PebBaseAddress);
+    auto* table = *reinterpret_cast<const HandleEntry* const*>(environment + kTableOffset);
+    for (size_t i = 0; table && i < kTableEntries; ++i)
+        count += table[i].type != 0;
+    return count;
+}
+
+BOOL CALLBACK CountWindow(HWND, LPARAM count)
+{
+    ++*reinterpret_cast<DWORD*>(count);
+    return TRUE;
+}
+
+// EnumChildWindows passes every child at any depth once.
+BOOL CALLBACK CountWindowAndChildren(HWND window, LPARAM count)
+{
+    CountWindow(window, count);
+    EnumChildWindows(window, CountWindow, count);
+    return TRUE;
+}
+
+// USER objects of this process; where GetGuiResources counts none, the
+// windows of this thread with all their children.
+DWORD CountUserObjects()
+{
+    DWORD count = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+    if (count)
+        return count;
+    EnumThreadWindows(GetCurrentThreadId(), CountWindowAndChildren,
+                      reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// Kernel handles of this process; where GetProcessHandleCount counts none
+// (Wine), the handle values that name an open handle.
+DWORD CountHandles()
+{
+    DWORD count = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count)
+        return count;
+    count = 0;
+    for (ULONG_PTR value = 4; value < 0x10000; value += 4)
+    {
+        DWORD flags = 0;
+        count += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) != FALSE;
+    }
+    return count;
+}
+
+TEST_F(UpdateListTest, RoundsOfFillPaintAndBusyRowKeepTheProcessResourcesLevel)
+{
+    // The counters see one object more.
+    const DWORD gdi = CountGdiObjects();
+    HBRUSH brush = CreateSolidBrush(kBlue);
+    EXPECT_EQ(CountGdiObjects(), gdi + 1);
+    DeleteObject(brush);
+    const DWORD user = CountUserObjects();
+    HWND window = CreateWindowW(L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                                nullptr);
+    EXPECT_EQ(CountUserObjects(), user + 1);
+    DestroyWindow(window);
+    const DWORD handles = CountHandles();
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    EXPECT_EQ(CountHandles(), handles + 1);
+    CloseHandle(event);
+
+    AddEveryKind();
+    const auto& items = m_dialog->m_catalogue.m_aUpdateItem;
+    auto round = [&](int i) {
+        m_dialog->FillUpdateList();
+        RedrawWindow(m_hTree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        Tree().StartItemAnimation(items[i % items.size()]->hListRow, i % 2 == 0);
+        Tree().SetItemProgress(100, i * 2);
+        PumpMessages(60);
+        Tree().StopItemAnimation(i % 3 != 0);
+        PumpMessages(10);
+    };
+    struct Counts
+    {
+        DWORD gdi, user, handles;
+    };
+    auto counts = [] {
+        return Counts{CountGdiObjects(), CountUserObjects(), CountHandles()};
+    };
+    // The first rounds make what lives as long as the process (the
+    // multimedia timer's thread, cached fonts); a stop without deleting the
+    // progress brushes keeps them until the next start, so the rounds that
+    // are counted start and end alike. The system keeps display contexts
+    // for reuse and makes one more when the painting and the drawing thread
+    // want one at the same moment: a few taken at once here give its cache
+    // the size the list ever needs.
+    for (int i = 0; i < 12; ++i)
+        round(i);
+    HDC held[4] = {};
+    for (HDC& dc : held)
+        dc = GetDC(m_hTree);
+    for (HDC dc : held)
+        ReleaseDC(m_hTree, dc);
+    const Counts before = counts();
+    for (int i = 12; i < 62; ++i)
+        round(i);
+    const Counts after = counts();
+    EXPECT_LE(after.gdi, before.gdi);
+    EXPECT_LE(after.user, before.user);
+    EXPECT_LE(after.handles, before.handles);
+}
+
+// Runs the teardown tool and gives its exit code; a tool that does not end
+// within a generous bound has hung, and is ended.
+DWORD RunTeardownTool(const wchar_t* mode)
+{
+    std::wstring command =
+        L"\"" + TestProgramFolder() + L"busy_list_teardown.exe\" " + std::wstring(mode);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return static_cast<DWORD>(-1);
+    DWORD exitCode = WAIT_TIMEOUT;
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &exitCode);
+    else
+        TerminateProcess(process.hProcess, WAIT_TIMEOUT);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return exitCode;
+}
+
+TEST(UpdateListTeardownTest, DestroyingTheWindowOfABusyRowEndsTheProcessCleanly)
+{
+    // While the row animates, and from a message dispatched by the stop
+    // while it waits for the drawing thread.
+    for (const wchar_t* mode : {L"animating", L"stopping"})
+        EXPECT_EQ(RunTeardownTool(mode), 0u) << mode;
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ void ApplyElement(IXMLDOMNode* node, const IndexParseContext& context, UpdateIte
     else if (EqualsNoCase(n, L"os"))
         osList = text;
     else if (EqualsNoCase(n, L"size"))
-        item.nSize = ParseLeadingInt(value);
+        item.nSize = ParseLeadingInt64(value);
     else if (EqualsNoCase(n, L"sha256"))
     {
         CopyBounded(item.szSha256, value);
@@ -195,7 +195,7 @@ bool AcceptRoot(IXMLDOMElement* root, const IndexParseContext& context, int& run
     return true;
 }
 
-
+}  // namespace
 
 void ParseIndexDocument(IXMLDOMDocument* document, const IndexParseContext& context,
                         UpdateItemArray& items, int& runMode)
@@ -215,8 +215,6 @@ void ParseIndexDocument(IXMLDOMDocument* document, const IndexParseContext& cont
     }
 }
 
-}  // namespace
-
 void ParseIndexFile(const wchar_t* path, const IndexParseContext& context,
                     UpdateItemArray& items, int& runMode)
 {
@@ -225,13 +223,5 @@ void ParseIndexFile(const wchar_t* path, const IndexParseContext& context,
 
     CComPtr<IXMLDOMDocument> document;
     if (LoadTracedDocument(path, document))
-        ParseIndexDocument(document.Get(), context, items, runMode);
-}
-
-void ParseIndexText(const wchar_t* text, const IndexParseContext& context,
-                    UpdateItemArray& items, int& runMode)
-{
-    CComPtr<IXMLDOMDocument> document;
-    if (LoadTracedText(text, document))
         ParseIndexDocument(document.Get(), context, items, runMode);
 }

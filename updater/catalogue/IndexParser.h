@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <msxml2.h>
 
 #include "UpdateItem.h"
 
@@ -26,6 +27,7 @@ struct IndexParseContext
 void ParseIndexFile(const wchar_t* path, const IndexParseContext& context,
                     UpdateItemArray& items, int& runMode);
 
-// The same for a document already in memory (bytes that were checked).
-void ParseIndexText(const wchar_t* text, const IndexParseContext& context,
-                    UpdateItemArray& items, int& runMode);
+// The same for a document already loaded (an index checked in memory).
+// Elements without children, such as <issued/>, are no items.
+void ParseIndexDocument(IXMLDOMDocument* document, const IndexParseContext& context,
+                        UpdateItemArray& items, int& runMode);

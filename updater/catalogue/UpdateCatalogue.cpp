@@ -9,7 +9,7 @@ CUpdateCatalogue::~CUpdateCatalogue()
     ClearUpdateItemArray();
 }
 
-IndexParseContext CUpdateCatalogue::Context(const wchar_t* modelName, OsCheck osCheck) const
+IndexParseContext CUpdateCatalogue::MakeContext(const wchar_t* modelName, OsCheck osCheck) const
 {
     IndexParseContext context;
     context.pszModelName = modelName;
@@ -22,13 +22,13 @@ IndexParseContext CUpdateCatalogue::Context(const wchar_t* modelName, OsCheck os
 void CUpdateCatalogue::ParsingUpdateItem(const wchar_t* path, const wchar_t* modelName,
                                          OsCheck osCheck)
 {
-    ParseIndexFile(path, Context(modelName, osCheck), m_aUpdateItem, m_nRunMode);
+    ParseIndexFile(path, MakeContext(modelName, osCheck), m_aUpdateItem, m_nRunMode);
 }
 
-void CUpdateCatalogue::ParsingUpdateText(const wchar_t* text, const wchar_t* modelName,
+void CUpdateCatalogue::ParsingUpdateItem(IXMLDOMDocument* index, const wchar_t* modelName,
                                          OsCheck osCheck)
 {
-    ParseIndexText(text, Context(modelName, osCheck), m_aUpdateItem, m_nRunMode);
+    ParseIndexDocument(index, MakeContext(modelName, osCheck), m_aUpdateItem, m_nRunMode);
 }
 
 void CUpdateCatalogue::ClearUpdateItemArray()

@@ -20,8 +20,9 @@ public:
     // apply to this machine; may set m_nRunMode from the root's "opt".
     void ParsingUpdateItem(const wchar_t* path, const wchar_t* modelName,
                            OsCheck osCheck = OsCheck::Apply);
-    // The same from a document's text already read (and checked).
-    void ParsingUpdateText(const wchar_t* text, const wchar_t* modelName, OsCheck osCheck);
+    // The same for an index already checked and loaded in memory.
+    void ParsingUpdateItem(IXMLDOMDocument* index, const wchar_t* modelName,
+                           OsCheck osCheck = OsCheck::Apply);
 
     void ClearUpdateItemArray();
 
@@ -30,5 +31,5 @@ public:
     LANGID m_wUserLangId;
 
 private:
-    IndexParseContext Context(const wchar_t* modelName, OsCheck osCheck) const;
+    IndexParseContext MakeContext(const wchar_t* modelName, OsCheck osCheck) const;
 };

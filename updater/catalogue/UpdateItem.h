@@ -42,7 +42,7 @@ struct UpdateItem
     WCHAR szUninstall[100] = {};
     WCHAR szPrePatch[100] = {};
     WCHAR szPostPatch[100] = {};
-    LONG nSize = 0;
+    LONGLONG nSize = 0;  // bytes; packages may be larger than 4 GiB
     // The package's SHA-256 as the index gives it: 64 hex digits when well
     // formed; the one unit more keeps a longer text too long. bSha256 tells
     // whether the index gave the element at all, even an empty one.

@@ -36,9 +36,13 @@ HRESULT CreateDomDocument(CComPtr<IXMLDOMDocument>& doc)
 
 namespace {
 
-// Fills error from the reader's parse error.
-void ReadLoadError(IXMLDOMDocument* doc, HRESULT hr, XmlLoadError& error)
+bool LoadFromSource(IXMLDOMDocument* doc, VARIANT& source, XmlLoadError& error)
 {
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    HRESULT hr = doc->load(source, &loaded);
+    if (SUCCEEDED(hr) && loaded == VARIANT_TRUE)
+        return true;
+
     error = XmlLoadError();
     error.lCode = hr;
     CComPtr<IXMLDOMParseError> parseError;
@@ -51,39 +55,18 @@ void ReadLoadError(IXMLDOMDocument* doc, HRESULT hr, XmlLoadError& error)
         if (SUCCEEDED(parseError->get_reason(reason.Put())))
             error.strReason = reason.Get();
     }
-}
-
-bool LoadDomText(IXMLDOMDocument* doc, const wchar_t* text, XmlLoadError& error)
-{
-    BSTR source = SysAllocString(text);
-    VARIANT_BOOL loaded = VARIANT_FALSE;
-    HRESULT hr = doc->loadXML(source, &loaded);
-    SysFreeString(source);
-    if (SUCCEEDED(hr) && loaded == VARIANT_TRUE)
-        return true;
-    ReadLoadError(doc, hr, error);
     return false;
 }
 
-// Creates a document and loads it with load, tracing why when either fails
-// ("Error co-creating IXMLDOMDocument", or the reader's parse error).
-template <typename Load>
-bool LoadTraced(CComPtr<IXMLDOMDocument>& doc, Load load)
+bool TraceLoadError(bool bLoaded, const XmlLoadError& error)
 {
-    if (FAILED(CreateDomDocument(doc)))
-    {
-        TraceLog(L"Error co-creating IXMLDOMDocument");
-        return false;
-    }
-    XmlLoadError error;
-    if (!load(doc.Get(), error))
+    if (!bLoaded)
     {
         TraceLog(L"XML Parsing Error 0x%.8X on line %d, position %d\r\n", error.lCode, error.lLine,
                  error.lPosition);
         TraceLog(L"Reason : %s\r\n", error.strReason.c_str());
-        return false;
     }
-    return true;
+    return bLoaded;
 }
 
 }  // namespace
@@ -94,27 +77,54 @@ bool LoadDomDocument(IXMLDOMDocument* doc, const wchar_t* path, XmlLoadError& er
     VariantInit(&source);
     source.vt = VT_BSTR;
     source.bstrVal = SysAllocString(path);
-    VARIANT_BOOL loaded = VARIANT_FALSE;
-    HRESULT hr = doc->load(source, &loaded);
+    bool bLoaded = LoadFromSource(doc, source, error);
     VariantClear(&source);
-    if (SUCCEEDED(hr) && loaded == VARIANT_TRUE)
-        return true;
-    ReadLoadError(doc, hr, error);
-    return false;
+    return bLoaded;
+}
+
+bool LoadDomDocumentBytes(IXMLDOMDocument* doc, const std::string& bytes, XmlLoadError& error)
+{
+    error = XmlLoadError();
+    error.lCode = E_OUTOFMEMORY;
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+    if (!array)
+        return false;
+    void* data = nullptr;
+    if (SUCCEEDED(SafeArrayAccessData(array, &data)))
+    {
+        if (!bytes.empty())
+            memcpy(data, bytes.data(), bytes.size());
+        SafeArrayUnaccessData(array);
+    }
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_ARRAY | VT_UI1;
+    source.parray = array;
+    bool bLoaded = LoadFromSource(doc, source, error);
+    VariantClear(&source);
+    return bLoaded;
 }
 
 bool LoadTracedDocument(const wchar_t* path, CComPtr<IXMLDOMDocument>& doc)
 {
-    return LoadTraced(doc, [path](IXMLDOMDocument* d, XmlLoadError& error) {
-        return LoadDomDocument(d, path, error);
-    });
+    if (FAILED(CreateDomDocument(doc)))
+    {
+        TraceLog(L"Error co-creating IXMLDOMDocument");
+        return false;
+    }
+    XmlLoadError error;
+    return TraceLoadError(LoadDomDocument(doc.Get(), path, error), error);
 }
 
-bool LoadTracedText(const wchar_t* text, CComPtr<IXMLDOMDocument>& doc)
+bool LoadTracedDocumentBytes(const std::string& bytes, CComPtr<IXMLDOMDocument>& doc)
 {
-    return LoadTraced(doc, [text](IXMLDOMDocument* d, XmlLoadError& error) {
-        return LoadDomText(d, text, error);
-    });
+    if (FAILED(CreateDomDocument(doc)))
+    {
+        TraceLog(L"Error co-creating IXMLDOMDocument");
+        return false;
+    }
+    XmlLoadError error;
+    return TraceLoadError(LoadDomDocumentBytes(doc.Get(), bytes, error), error);
 }
 
 std::wstring GetNodeName(IXMLDOMNode* node)

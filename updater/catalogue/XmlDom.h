@@ -25,11 +25,16 @@ HRESULT CreateDomDocument(CComPtr<IXMLDOMDocument>& doc);
 // Loads the file at path; on failure fills error from the reader's parse error.
 bool LoadDomDocument(IXMLDOMDocument* doc, const wchar_t* path, XmlLoadError& error);
 
+// Loads a document from bytes in memory (the encoding as its declaration
+// or byte order mark says), as LoadDomDocument does from a file.
+bool LoadDomDocumentBytes(IXMLDOMDocument* doc, const std::string& bytes, XmlLoadError& error);
+
 // Creates a document and loads path into it, tracing why when either fails
 // ("Error co-creating IXMLDOMDocument", or the reader's parse error).
 bool LoadTracedDocument(const wchar_t* path, CComPtr<IXMLDOMDocument>& doc);
-// The same for a document's text.
-bool LoadTracedText(const wchar_t* text, CComPtr<IXMLDOMDocument>& doc);
+
+// The same, from bytes in memory.
+bool LoadTracedDocumentBytes(const std::string& bytes, CComPtr<IXMLDOMDocument>& doc);
 
 std::wstring GetNodeName(IXMLDOMNode* node);
 

@@ -13,6 +13,10 @@ namespace {
 
 constexpr DWORD kPollWaitMs = 10;
 constexpr DWORD kReconnectWaitMs = 3000;
+// How long an aborted transfer may take to notice: a server that stops
+// sending without closing keeps the engine in a read until the system's
+// network time-out, which the user must not wait for.
+constexpr DWORD kAbortWaitMs = 2000;
 
 void TraceStatus(LONG lStatus)
 {
@@ -30,13 +34,14 @@ void TraceStatus(LONG lStatus)
 }  // namespace
 
 LONG DownloadFile(IDownloadOwner& owner, const wchar_t* pszUrl, const wchar_t* pszLocalPath,
-                  BOOL bReportProgress)
+                  BOOL bReportProgress, const DownloadLimits& limits)
 {
     if (owner.ReadCancel() == 1)
         return 0;
 
-    auto download = std::make_unique<CHttpDownload>(pszUrl, pszLocalPath);
+    auto download = std::make_unique<CHttpDownload>(pszUrl, pszLocalPath, limits);
     bool bAbortRequested = false;
+    DWORD dwAbortTime = 0;
     LONG lStatus;
     do
     {
@@ -54,6 +59,16 @@ LONG DownloadFile(IDownloadOwner& owner, const wchar_t* pszUrl, const wchar_t* p
         {
             download->Abort();
             bAbortRequested = true;
+            dwAbortTime = GetTickCount();
+        }
+        if (bAbortRequested && !IsFinalDownloadStatus(lStatus) &&
+            GetTickCount() - dwAbortTime >= kAbortWaitMs)
+        {
+            // The worker is stuck in a read and still uses the object: it is
+            // left to end with the process, which the cancelled run ends.
+            TraceLog(L"DownloadFile : the aborted transfer does not end, left behind\n");
+            download.release();
+            return DL_E_CANCELLED;
         }
         // A short wait keeps this thread from taking a core away from the
         // transfer; new messages end it at once.
@@ -65,14 +80,21 @@ LONG DownloadFile(IDownloadOwner& owner, const wchar_t* pszUrl, const wchar_t* p
     return lStatus;
 }
 
-LONG DownloadPackage(IDownloadOwner& owner, UpdateItem& item)
+LONG DownloadPackage(IDownloadOwner& owner, UpdateItem& item, const std::wstring& folderName)
 {
-    DownloadLocation location = GetPackageLocation(item);
+    DownloadLocation location = GetPackageLocation(item, folderName);
+    DownloadLimits limits;
+    if (item.nSize > 0)
+        limits.nMaxBytes = static_cast<ULONGLONG>(item.nSize);
+    // A file left by an earlier run is not this package's start: only the
+    // retries below resume.
+    DeleteFileW(location.strLocalPath.c_str());
     bool bConnectFailureRecorded = false;
     LONG lStatus;
-    for (;;)
+    for (int nTry = 1;; ++nTry)
     {
-        lStatus = DownloadFile(owner, location.strUrl.c_str(), location.strLocalPath.c_str(), TRUE);
+        lStatus = DownloadFile(owner, location.strUrl.c_str(), location.strLocalPath.c_str(), TRUE,
+                               limits);
         if (lStatus == DL_E_READ)
         {
             // Tried again at once; the part received is resumed.
@@ -92,7 +114,7 @@ LONG DownloadPackage(IDownloadOwner& owner, UpdateItem& item)
         }
         else
             break;
-        if (owner.ReadCancel() == 1)
+        if (owner.ReadCancel() == 1 || nTry == kMaxDownloadTries)
             break;
     }
 
@@ -124,6 +146,10 @@ UINT PackageFailureMessageId(LONG lStatus)
     case DL_E_URL:
     case DL_E_HTTP_STATUS:
         return kStringFileNotOnServer;
+    case DL_E_TOO_LONG:
+        return kStringPackageChanged;
+    case DL_E_TIMEOUT:
+        return kStringServerSilent;
     default:
         return 0;
     }

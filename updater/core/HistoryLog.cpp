@@ -190,7 +190,9 @@ bool AppendHistoryLog(const wchar_t* logPath, BOOL status, const wchar_t* text, 
     FlushFileBuffers(file.Get());
     file.Reset();
 
-    SendMessageW(HWND_BROADCAST, GetLogChangedMessage(), 0, 0);
+    // Posted, not sent: a hung window of another program must not hold up
+    // the update run.
+    PostMessageW(HWND_BROADCAST, GetLogChangedMessage(), 0, 0);
     return ok;
 }
 

@@ -1,5 +1,7 @@
 #include "InstallRules.h"
 
+#include <cwctype>
+
 #include "WideText.h"
 
 const wchar_t kProductItemName[] = L"Vexa Kestrel";
@@ -9,17 +11,73 @@ namespace
 const wchar_t kCommandSeparator[] = L"%%";
 const wchar_t kHotfixRoot[] = L"SOFTWARE\\Vexa\\Hotfix";
 constexpr size_t kHotfixKeyUnits = 256;
+
+// "X:\..." or "\\server\...".
+bool IsAbsolutePath(const std::wstring& path)
+{
+    const bool bDrive = path.size() >= 3 && iswalpha(path[0]) && path[1] == L':' &&
+                        path[2] == L'\\';
+    return bDrive || path.compare(0, 2, L"\\\\") == 0;
+}
 }  // namespace
 
-bool ExpandCommandLine(const wchar_t* command, wchar_t (&buf)[kExpandedCommandUnits])
+bool ExpandCommandLine(const wchar_t* command, const CommandVariables& variables,
+                       wchar_t (&buf)[kExpandedCommandUnits])
 {
-    DWORD needed = ExpandEnvironmentStringsW(command ? command : L"", buf, kExpandedCommandUnits);
-    if (needed == 0 || needed > kExpandedCommandUnits)
+    const std::wstring text = command ? command : L"";
+    std::wstring expanded;
+    for (size_t i = 0; i < text.size();)
+    {
+        const size_t close = text[i] == L'%' ? text.find(L'%', i + 1) : std::wstring::npos;
+        if (close == std::wstring::npos)
+        {
+            expanded += text[i++];
+            continue;
+        }
+        const std::wstring name = text.substr(i + 1, close - i - 1);
+        const std::wstring* value = nullptr;
+        for (const auto& variable : variables)
+            if (!name.empty() && EqualsNoCase(variable.first.c_str(), name.c_str()))
+                value = &variable.second;
+        // An unknown name, or "%%", is kept whole, as the system's own
+        // expansion keeps it.
+        expanded += value ? *value : text.substr(i, close - i + 1);
+        i = close + 1;
+    }
+    if (expanded.size() >= kExpandedCommandUnits)
     {
         buf[0] = L'\0';
         return false;
     }
+    CopyBounded(buf, expanded.c_str());
     return true;
+}
+
+std::wstring ResolveCommandProgram(const std::wstring& program, const std::wstring& itemFolder)
+{
+    if (IsAbsolutePath(program))
+        return program;
+    if (program.empty() || program[0] == L'\\' || program[0] == L'/' ||
+        program.find(L':') != std::wstring::npos)
+        return std::wstring();
+    for (size_t start = 0; start <= program.size();)
+    {
+        size_t end = program.find_first_of(L"\\/", start);
+        if (end == std::wstring::npos)
+            end = program.size();
+        if (program.compare(start, end - start, L"..") == 0)
+            return std::wstring();
+        start = end + 1;
+    }
+    return itemFolder + L"\\" + program;
+}
+
+std::wstring FlashUtilityPathOf(const wchar_t* appPathValue)
+{
+    std::wstring path = appPathValue ? appPathValue : L"";
+    if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"')
+        path = path.substr(1, path.size() - 2);
+    return IsAbsolutePath(path) ? path : std::wstring();
 }
 
 CommandParts SplitCommandLine(const wchar_t* expanded)
@@ -37,19 +95,17 @@ CommandParts SplitCommandLine(const wchar_t* expanded)
     return parts;
 }
 
-std::wstring FormatItemFolder(const wchar_t* programFolder, LONG index)
+std::wstring PackageFolder(const wchar_t* packagePath)
 {
-    std::wstring folder = programFolder ? programFolder : L"";
-    if (folder.empty() || folder.back() != L'\\')
-        folder += L'\\';
-    folder += L"Temp\\";
-    folder += std::to_wstring(index);
+    std::wstring folder = packagePath ? packagePath : L"";
+    const size_t slash = folder.rfind(L'\\');
+    folder.resize(slash == std::wstring::npos ? 0 : slash);
     return folder;
 }
 
 std::wstring FormatBiosParameters(const wchar_t* shortImagePath)
 {
-    return std::wstring(shortImagePath ? shortImagePath : L"") + L" -NoRebootMsg";
+    return L"\"" + std::wstring(shortImagePath ? shortImagePath : L"") + L"\" -NoRebootMsg";
 }
 
 std::wstring ComposeRebootText(const wchar_t* restartText, const wchar_t* biosReminder)

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Pause after every installer command: installers that hand over to a second
 // process need the time to finish before the next command starts.
@@ -31,9 +33,27 @@ constexpr DWORD kBiosFlashSucceeded = 530;
 // The name the product's own update item carries in the index.
 extern const wchar_t kProductItemName[];
 
-// Expands the environment variables of a command into buf. False when the
-// expansion fails or does not fit, so that a cut command is never started.
-bool ExpandCommandLine(const wchar_t* command, wchar_t (&buf)[kExpandedCommandUnits]);
+// The variables an index command may use, name and value: %CURDIR% and the
+// system's own folders. Nothing of the user's environment is among them.
+using CommandVariables = std::vector<std::pair<std::wstring, std::wstring>>;
+
+// Expands "%NAME%" for the names in variables (in any case) into buf; any
+// other "%...%" text, "%%" included, stays as it is. False when the result
+// does not fit, so that a cut command is never started.
+bool ExpandCommandLine(const wchar_t* command, const CommandVariables& variables,
+                       wchar_t (&buf)[kExpandedCommandUnits]);
+
+// Where a command's program is started from: an absolute path ("X:\..." or
+// "\\server\...") as it is; a relative name only inside the item folder, so
+// that neither the working folder, PATH nor App Paths can supply it. Empty
+// (nothing is started) for a relative name that leaves the item folder or
+// names another drive or the drive's root.
+std::wstring ResolveCommandProgram(const std::wstring& program, const std::wstring& itemFolder);
+
+// The flashing utility's program from the value of its machine-wide App
+// Paths entry: the path without surrounding quotes when it is absolute,
+// else empty.
+std::wstring FlashUtilityPathOf(const wchar_t* appPathValue);
 
 // The program and its parameters: split at the first "%%" of the expanded
 // text, or the whole text as the program when it holds none.
@@ -44,10 +64,12 @@ struct CommandParts
 };
 CommandParts SplitCommandLine(const wchar_t* expanded);
 
-// The item folder: the program folder, "Temp\" and the item's index.
-std::wstring FormatItemFolder(const wchar_t* programFolder, LONG index);
+// The item folder: the folder its package was downloaded to (the local
+// package path up to its last "\"), which is the item's own below Temp.
+std::wstring PackageFolder(const wchar_t* packagePath);
 
-// The flashing utility's parameters for an image in its short (8.3) form.
+// The flashing utility's parameters for an image in its short (8.3) form,
+// quoted so that the image path is one argument whatever it holds.
 std::wstring FormatBiosParameters(const wchar_t* shortImagePath);
 
 // The reboot notice; a BIOS image adds its reminder on a line of its own.

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "BiosFlashVerdict.h"
+#include "CommandEnvironment.h"
 #include "HotfixMark.h"
 #include "MessagePump.h"
 #include "ShutdownPrivilege.h"
@@ -59,7 +60,8 @@ CInstallRunner::CInstallRunner(IInstallHost& host, std::wstring programFolder,
 BOOL CInstallRunner::InstallItem(UpdateItem*& item)
 {
     m_bRestartRequested = false;
-    std::wstring itemFolder = FormatItemFolder(m_strProgramFolder.c_str(), item->nIndex);
+    m_nFailureMessageId = 0;
+    std::wstring itemFolder = PackageFolder(item->szPath);
     SetEnvironmentVariableW(L"CURDIR", itemFolder.c_str());
 
     if (EqualsNoCase(item->szName, kProductItemName))
@@ -80,6 +82,9 @@ BOOL CInstallRunner::InstallProduct(UpdateItem*& item, const std::wstring& itemF
 
     m_host.ShowInformation(LoadTranslatedString(IDS_CLOSE_FOR_SELF_UPDATE).c_str());
 
+    // The hand-over state is in place before the setup can look for it,
+    // and is taken back when the setup never ran: the next start would
+    // otherwise report an update that did not happen.
     const wchar_t* version = m_host.GetInstalledVersion(*item);
     m_host.WriteSelfUpdateState(version ? version : kUnknownProductVersion, item->szZipPath);
 
@@ -89,6 +94,7 @@ BOOL CInstallRunner::InstallProduct(UpdateItem*& item, const std::wstring& itemF
                       SW_SHOWNORMAL, process))
     {
         TraceLog(L"InstallItem - setup.exe of the product not started");
+        m_host.WriteSelfUpdateState(L"", L"");
         return FALSE;
     }
     m_host.SetSelfUpdateStarted();
@@ -109,9 +115,18 @@ BOOL CInstallRunner::FlashBios(const UpdateItem& item, const std::wstring& itemF
     }
     std::wstring parameters = FormatBiosParameters(shortImage);
 
+    // Only the machine-wide registration names the utility: a user's own
+    // App Paths entry or PATH must not supply a program that flashes.
+    const std::wstring utility = GetFlashUtilityPath();
+    if (utility.empty())
+    {
+        TraceLog(L"InstallItem - Romtool.exe not registered for the machine");
+        m_nFailureMessageId = IDS_INSTALL_ROMTOOL_FIRST;
+        return FALSE;
+    }
     ClearBiosFlashVerdict();
     CHandle process;
-    if (!StartProgram(m_host.GetOwnerWindow(), L"Romtool.exe", parameters.c_str(),
+    if (!StartProgram(m_host.GetOwnerWindow(), utility.c_str(), parameters.c_str(),
                       m_strProgramFolder.c_str(), SW_SHOWNORMAL, process))
     {
         TraceLog(L"InstallItem - Romtool.exe not started");
@@ -142,8 +157,9 @@ BOOL CInstallRunner::RunItemCommands(const UpdateItem& item, const std::wstring&
 int CInstallRunner::RunAndWait(const wchar_t* folder, const wchar_t* commandLine)
 {
     wchar_t expanded[kExpandedCommandUnits];
-    bool bExpanded = ExpandCommandLine(commandLine, expanded);
+    bool bExpanded = ExpandCommandLine(commandLine, GetCommandVariables(folder), expanded);
     CommandParts parts = SplitCommandLine(expanded);
+    parts.strProgram = ResolveCommandProgram(parts.strProgram, folder);
     TraceLog(L"RunAndWait - Directory: \"%s\", File : \"%s\", Parameters : \"%s\"", folder,
              parts.strProgram.c_str(), parts.strParameters.c_str());
 

@@ -56,6 +56,10 @@ public:
     // An installer of the last InstallItem exited with a code that asks for
     // a restart (3010 or 1641).
     bool IsRestartRequested() const { return m_bRestartRequested; }
+    // The string id of the reason the last InstallItem failed for, when it
+    // has a message of its own (a BIOS image without the flashing
+    // utility); 0 otherwise.
+    UINT GetFailureMessageId() const { return m_nFailureMessageId; }
     // Starts a command line in a folder and waits until it ends, then pauses.
     // 1 when the program was started and its exit code tells a success (a
     // program the shell started without a process of its own counts as
@@ -76,4 +80,5 @@ private:
     DWORD m_dwCommandPauseMs;
     ExitWindowsFunction m_pfnExitWindows;
     bool m_bRestartRequested = false;
+    UINT m_nFailureMessageId = 0;
 };

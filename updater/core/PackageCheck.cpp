@@ -50,7 +50,7 @@ bool ParseSha256Hex(const wchar_t* text, Sha256Digest& digest)
     return true;
 }
 
-PackageVerdict JudgePackage(BOOL bHashGiven, const wchar_t* pszSha256, LONG nSize,
+PackageVerdict JudgePackage(BOOL bHashGiven, const wchar_t* pszSha256, LONGLONG nSize,
                             bool bHashRequired, const PackageFacts& facts)
 {
     if (!bHashGiven)
@@ -70,11 +70,11 @@ bool IsPackageAccepted(PackageVerdict verdict)
     return verdict == PackageVerdict::Verified || verdict == PackageVerdict::Unchecked;
 }
 
-PackageVerdict CheckDownloadedPackage(const UpdateItem& item, bool bHashRequired)
+PackageVerdict CheckDownloadedPackage(const UpdateItem& item, HANDLE hPackage, bool bHashRequired)
 {
     PackageFacts facts;
     if (item.bSha256)
-        facts.bHashed = HashFileSha256(item.szPath, facts.digest, facts.nBytes);
+        facts.bHashed = HashFileSha256(hPackage, facts.digest, facts.nBytes);
     PackageVerdict verdict =
         JudgePackage(item.bSha256, item.szSha256, item.nSize, bHashRequired, facts);
     TraceLog(L"CheckDownloadedPackage - %s : %s", item.szPath, VerdictName(verdict));

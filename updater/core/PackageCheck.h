@@ -36,11 +36,11 @@ struct PackageFacts
 // The decision for an item's hash element (bHashGiven, pszSha256) and size
 // (0: none given). bHashRequired: the build verifies its catalogues, so an
 // item without a hash is refused too.
-PackageVerdict JudgePackage(BOOL bHashGiven, const wchar_t* pszSha256, LONG nSize,
+PackageVerdict JudgePackage(BOOL bHashGiven, const wchar_t* pszSha256, LONGLONG nSize,
                             bool bHashRequired, const PackageFacts& facts);
 
 bool IsPackageAccepted(PackageVerdict verdict);
 
-// Hashes the item's downloaded package (its local path) where the item
+// Hashes the item's downloaded package, open as hPackage, where the item
 // gives a hash, and judges it; traces the verdict.
-PackageVerdict CheckDownloadedPackage(const UpdateItem& item, bool bHashRequired);
+PackageVerdict CheckDownloadedPackage(const UpdateItem& item, HANDLE hPackage, bool bHashRequired);

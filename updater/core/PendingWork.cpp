@@ -1,17 +1,19 @@
 #include "PendingWork.h"
 
-#include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "HistoryLog.h"
 #include "PendingWorkSeal.h"
 #include "ProtectedAccess.h"
+#include "InstallRules.h"
 #include "ProtectedDirectory.h"
 #include "StringTable.h"
 #include "TraceLog.h"
 #include "UniqueHandle.h"
 #include "WholeFile.h"
 #include "WideText.h"
+#include "XmlDom.h"
 #include "XmlEscape.h"
 #include "resource.h"
 
@@ -125,7 +127,7 @@ void FormatItem(CPendingWorkText& text, const UpdateItem& item, LANGID userLangI
     if (const wchar_t* typeFormat = TypeLineFormat(item.bType))
         text.Line(typeFormat, kCrLf);
     text.TextLine(L"<version> %s </version>%s", item.szVersion);
-    text.Line(L"<size> %d </size>%s", item.nSize, kCrLf);
+    text.Line(L"<size> %s </size>%s", std::to_wstring(item.nSize).c_str(), kCrLf);
     // Carried as given, so that a resumed package is checked as the index
     // asked, a malformed hash included.
     if (item.bSha256)
@@ -278,31 +280,49 @@ BOOL LoadPendingWork(const wchar_t* programFolder, const wchar_t* modelName,
         // Written by someone else, or changed since: none of its commands
         // run, and its packages go with it.
         TraceLog(L"LoadPendingWork - %s has no valid seal: deleted", path.c_str());
-        CleanTempFiles(programFolder, -1);
+        RemoveTempFolder(programFolder);
+        DeletePendingWork(programFolder);
         AppendHistoryLog(InFolder(programFolder, kHistoryLogName).c_str(), FALSE,
                          LoadTranslatedString(IDS_PENDING_WORK_REFUSED).c_str(), kHistoryNoItem,
                          nullptr);
         found = FALSE;
         return FALSE;
     }
-    const size_t start = file.compare(0, 2, kByteOrderMark) == 0 ? 2 : 0;
-    std::wstring text((file.size() - start) / sizeof(wchar_t), L'\0');
-    memcpy(&text[0], file.data() + start, text.size() * sizeof(wchar_t));
-    catalogue.ParsingUpdateText(text.c_str(), modelName, OsCheck::Skip);
+    CComPtr<IXMLDOMDocument> document;
+    if (LoadTracedDocumentBytes(file, document))
+        catalogue.ParsingUpdateItem(document.Get(), modelName, OsCheck::Skip);
     return catalogue.m_aUpdateItem.empty() ? FALSE : TRUE;
 }
 
-void CleanTempFiles(const wchar_t* programFolder, int index)
+void RemoveTempFolder(const wchar_t* programFolder)
 {
-    const std::wstring temp = InFolder(programFolder, kTempName);
-    if (index == -1)
-    {
-        RemoveProtectedDirectory(temp.c_str());
-        DeleteFileW(InFolder(programFolder, kPendingWorkName).c_str());
-        DeleteFileW(InFolder(programFolder, kPendingWorkTemporary).c_str());
+    RemoveProtectedDirectory(InFolder(programFolder, kTempName).c_str());
+}
+
+void RemoveIndexFiles(const std::wstring& indexPath)
+{
+    if (indexPath.empty())
         return;
-    }
-    wchar_t folder[32];
-    FormatBounded(folder, ARRAYSIZE(folder), L"\\%d", index);
-    RemoveProtectedDirectory((temp + folder).c_str());
+    DeleteFileW(indexPath.c_str());
+    DeleteFileW((indexPath + L".sig").c_str());
+}
+
+void DeletePendingWork(const wchar_t* programFolder)
+{
+    DeleteFileW(InFolder(programFolder, kPendingWorkName).c_str());
+    DeleteFileW(InFolder(programFolder, kPendingWorkTemporary).c_str());
+}
+
+void RemoveItemFolder(const wchar_t* programFolder, const wchar_t* packagePath)
+{
+    // The path comes from the pending-work file too: nothing outside Temp
+    // is ever removed through it.
+    const std::wstring temp = InFolder(programFolder, L"Temp\\");
+    const std::wstring folder = PackageFolder(packagePath);
+    if (folder.size() <= temp.size() || folder.compare(0, temp.size(), temp) != 0)
+        return;
+    const std::wstring name = folder.substr(temp.size());
+    if (name.find(L'\\') != std::wstring::npos || name == L"." || name == L"..")
+        return;
+    RemoveProtectedDirectory(folder.c_str());
 }

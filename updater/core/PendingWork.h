@@ -47,6 +47,16 @@ bool WritePendingWork(const wchar_t* programFolder, const wchar_t* modelName,
 BOOL LoadPendingWork(const wchar_t* programFolder, const wchar_t* modelName,
                      CUpdateCatalogue& catalogue, BOOL& found);
 
-// index -1: removes the Temp folder and the pending-work file; otherwise
-// only the item's folder Temp\<index>.
-void CleanTempFiles(const wchar_t* programFolder, int index);
+// Removes programFolder\Temp with everything in it.
+void RemoveTempFolder(const wchar_t* programFolder);
+
+// Removes the index and its signature from programFolder\Temp: a run that
+// ends never leaves them for the next one.
+void RemoveIndexFiles(const std::wstring& indexPath);
+
+// Deletes programFolder\process.xml and a half-written copy of it.
+void DeletePendingWork(const wchar_t* programFolder);
+
+// Removes the folder of a downloaded package (its item's own folder), but
+// only when it lies directly below programFolder\Temp.
+void RemoveItemFolder(const wchar_t* programFolder, const wchar_t* packagePath);

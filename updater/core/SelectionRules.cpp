@@ -30,20 +30,25 @@ std::vector<SelectionChange> GetSelectionChanges(const UpdateItemArray& items,
     std::vector<SelectionChange> changes;
     if (!bChecking)
     {
+        // Without the utility no image can be flashed: every BIOS row goes.
         if (IsFlashUtility(clicked))
-        {
-            if (UpdateItem* bios = FindFirst(items, [](const UpdateItem& item) {
-                    return item.bType == kItemTypeBios;
-                }))
-                changes.push_back({bios, false});
-        }
+            for (UpdateItem* item : items)
+                if (item->bType == kItemTypeBios)
+                    changes.push_back({item, false});
         return changes;
     }
-    if (clicked.bType == kItemTypeBios)
-    {
-        if (UpdateItem* utility = FindFirst(items, IsFlashUtility))
+    // A BIOS image, clicked or checked as a dependency, takes the first
+    // flashing utility along (once).
+    UpdateItem* utility = FindFirst(items, IsFlashUtility);
+    bool bUtilityTaken = false;
+    auto takeUtilityFor = [&](const UpdateItem& item) {
+        if (item.bType == kItemTypeBios && utility && utility != &clicked && !bUtilityTaken)
+        {
             changes.push_back({utility, true});
-    }
+            bUtilityTaken = true;
+        }
+    };
+    takeUtilityFor(clicked);
     for (LONG index : clicked.anDependence)
     {
         if (index == 0)
@@ -51,7 +56,10 @@ std::vector<SelectionChange> GetSelectionChanges(const UpdateItemArray& items,
         if (UpdateItem* dependence = FindFirst(items, [&](const UpdateItem& item) {
                 return &item != &clicked && item.nIndex == index;
             }))
+        {
             changes.push_back({dependence, true});
+            takeUtilityFor(*dependence);
+        }
     }
     return changes;
 }

@@ -1,6 +1,7 @@
 // The rules that keep the user's choice in the update list consistent: a
-// BIOS image takes the flashing utility "Romtool" along, an item its direct
-// dependencies, and dropping the utility drops the BIOS image.
+// BIOS image takes the flashing utility "Romtool" along (also one checked as
+// a dependency), an item its direct dependencies, and dropping the utility
+// drops every BIOS image.
 #pragma once
 
 #include <vector>

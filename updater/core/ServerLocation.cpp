@@ -10,8 +10,7 @@
 
 namespace {
 
-constexpr wchar_t kReleaseBase[] = L"/pub/VEXA/Skylark/Release/";
-constexpr wchar_t kDebugBase[] = L"/pub/VEXA/Skylark/Debug/";
+constexpr wchar_t kIndexBase[] = L"/pub/VEXA/Skylark/";
 
 // An existing folder is taken only when no user could have written to it;
 // otherwise the local path is cleared, so that nothing is stored there.
@@ -38,6 +37,11 @@ const wchar_t* GetFamilyFolder(const wchar_t* pszModelName, const wchar_t* pszFa
     return L"Media Den/";
 }
 
+const wchar_t* GetIndexChannel(int nRunMode)
+{
+    return nRunMode == 1 ? L"Debug" : L"Release";
+}
+
 DownloadLocation GetIndexLocation(const wchar_t* pszModelName, const wchar_t* pszFamilyName, int nRunMode)
 {
     std::wstring name = pszModelName ? pszModelName : L"";
@@ -48,7 +52,7 @@ DownloadLocation GetIndexLocation(const wchar_t* pszModelName, const wchar_t* ps
     TraceLog(L"Change URL to %s", name.c_str());
 
     DownloadLocation location;
-    location.strUrl = GetUpdateServer() + (nRunMode == 1 ? kDebugBase : kReleaseBase) +
+    location.strUrl = GetUpdateServer() + kIndexBase + GetIndexChannel(nRunMode) + L"/" +
                       GetFamilyFolder(pszModelName, pszFamilyName) + name + L".idx";
     std::wstring temp = GetTempFolder();
     location.strLocalPath = temp + L"\\" + name + L".idx";
@@ -57,12 +61,12 @@ DownloadLocation GetIndexLocation(const wchar_t* pszModelName, const wchar_t* ps
     return location;
 }
 
-DownloadLocation GetPackageLocation(const UpdateItem& item)
+DownloadLocation GetPackageLocation(const UpdateItem& item, const std::wstring& folderName)
 {
     DownloadLocation location;
     location.strUrl = GetUpdateServer() + L"/" + item.szZipPath;
     std::wstring temp = GetTempFolder();
-    std::wstring folder = temp + L"\\" + std::to_wstring(item.nIndex);
+    std::wstring folder = temp + L"\\" + folderName;
     location.strLocalPath = folder + L"\\" + location.strUrl.substr(location.strUrl.rfind(L'/') + 1);
     CreateFolder(temp, location);
     CreateFolder(folder, location);

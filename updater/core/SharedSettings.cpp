@@ -113,8 +113,16 @@ void CSharedSettings::WriteSelfUpdateState(const wchar_t* pszSelfUpdating, const
         return;
     SetString(key.Get(), L"SelfUpdating", pszSelfUpdating);
     SetString(key.Get(), L"Source", pszSource);
-    if (pszSource && pszSource[0] && nRunMode == 1)
-        SetDword(key.Get(), L"Mode", 1);
+    if (pszSource && pszSource[0])
+    {
+        if (nRunMode == 1)
+            SetDword(key.Get(), L"Mode", 1);
+    }
+    else
+    {
+        // No hand-over: nothing may carry debug mode into the next start.
+        RegDeleteValueW(key.Get(), L"Mode");
+    }
     RegDeleteValueW(key.Get(), L"Path");
 }
 

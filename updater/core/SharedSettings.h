@@ -33,7 +33,8 @@ public:
     BOOL ReadSelfUpdateState(wchar_t* pszLastVersion, size_t cchLastVersion, wchar_t* pszSource,
                              size_t cchSource, wchar_t* pszPath, size_t cchPath, int& nRunMode);
     // Writes SelfUpdating and Source, Mode = 1 when a source is given in
-    // debug mode (nRunMode 1), and always deletes Path.
+    // debug mode (nRunMode 1), deletes Mode when none is given (the state
+    // is cleared), and always deletes Path.
     void WriteSelfUpdateState(const wchar_t* pszSelfUpdating, const wchar_t* pszSource,
                               int nRunMode);
 

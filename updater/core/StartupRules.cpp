@@ -4,6 +4,7 @@
 
 #include "ProcessFlags.h"
 #include "TraceLog.h"
+#include "Version.h"
 #include "WideText.h"
 
 int ParseCommandLine(const wchar_t* pszCommandLine)
@@ -22,6 +23,10 @@ int ParseCommandLine(const wchar_t* pszCommandLine)
     {
         nRunMode = kRunModeDebug;
         g_bDebugTrace = 1;
+#if defined(KESTREL_UNSIGNED_CATALOGUES)
+        // Anyone reading a trace must see first that nothing was checked.
+        TraceLog(L"%s", L"" KESTREL_UPDATER_DESCRIPTION " " KESTREL_VERSION_TEXT);
+#endif
         TraceLog(L"Debug mode.");
     }
     if (Contains(strUpper.c_str(), L"/SCHEDULE"))

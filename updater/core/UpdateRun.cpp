@@ -1,6 +1,8 @@
 // The update run: one step of the state machine per OK command.
 #include "UpdaterDlg.h"
 
+#include <vector>
+
 #include "ApplicabilityFilter.h"
 #include "DownloadFile.h"
 #include "HistoryLog.h"
@@ -13,6 +15,7 @@
 #include "ProcessFlags.h"
 #include "ProductList.h"
 #include "ProgramFolder.h"
+#include "RunEndRules.h"
 #include "ServerLocation.h"
 #include "SharedSettings.h"
 #include "TraceLog.h"
@@ -59,13 +62,27 @@ void CUpdaterDlg::StepConnectServer()
     EnableOK(false);
     DownloadLocation index =
         GetIndexLocation(m_strModelName.c_str(), m_strFamilyName.c_str(), m_nRunMode);
-    LONG lStatus = DownloadFile(*this, index.strUrl.c_str(), index.strLocalPath.c_str(), FALSE);
+    // Never resumed: an old copy of the same length would pass as complete,
+    // a shorter one would get the new tail.
+    m_strIndexPath = index.strLocalPath;
+    RemoveIndexFiles(m_strIndexPath);
+    SetActivity(ActivityFetching);
+    LONG lStatus = DownloadFile(*this, index.strUrl.c_str(), index.strLocalPath.c_str(), FALSE,
+                                DownloadLimits{kMaxIndexBytes});
+    CComPtr<IXMLDOMDocument> document;
     if (lStatus == DL_COMPLETE)
-        lStatus = CheckIndexSignature(*this, index);
+        lStatus = CheckIndex(*this, index, GetIndexChannel(m_nRunMode), m_strModelName.c_str(),
+                             document);
+    SetActivity(ActivityIdle);
+    if (ReadCancel())
+    {
+        EndRun(RunOutcome::Cancelled);
+        return;
+    }
     if (lStatus == DL_COMPLETE)
     {
         SetStatusText(IDS_PARSING_UPDATE_INFO, nullptr);
-        m_catalogue.ParsingUpdateItem(index.strLocalPath.c_str(), m_strModelName.c_str());
+        m_catalogue.ParsingUpdateItem(document.Get(), m_strModelName.c_str());
         m_nRunMode = m_catalogue.m_nRunMode;
 
         m_inventory.EnumerateInstalledDevice();
@@ -78,9 +95,7 @@ void CUpdaterDlg::StepConnectServer()
         if (m_catalogue.m_aUpdateItem.empty())
         {
             SetStatusText(IDS_NO_NEED_TO_UPDATE, nullptr);
-            m_nRunStep = StepFinished;
-            if (g_bScheduled)
-                PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
+            FinishRun(RunOutcome::NothingToDo);
         }
         else
         {
@@ -94,9 +109,6 @@ void CUpdaterDlg::StepConnectServer()
     }
     else
     {
-        if (g_bScheduled)
-            PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
-        m_nRunStep = StepFinished;
         if (lStatus == DL_E_REQUEST)
         {
             SetStatusText(IDS_SERVER_UNREACHABLE, nullptr);
@@ -107,9 +119,10 @@ void CUpdaterDlg::StepConnectServer()
         {
             SetStatusText(IDS_CONNECTION_CANCELLED, nullptr);
         }
-        else if (lStatus == INDEX_E_SIGNATURE)
+        else if (lStatus == INDEX_E_SIGNATURE || lStatus == INDEX_E_STALE)
         {
-            const std::wstring text = LoadText(IDS_INDEX_NOT_VERIFIED);
+            const std::wstring text =
+                LoadText(lStatus == INDEX_E_STALE ? IDS_INDEX_OUT_OF_DATE : IDS_INDEX_NOT_VERIFIED);
             SetStatusText(-1, text.c_str());
             AppendHistoryLog(FALSE, text.c_str(), kHistoryNoItem, nullptr);
         }
@@ -117,8 +130,18 @@ void CUpdaterDlg::StepConnectServer()
         {
             SetStatusText(IDS_NO_NEED_TO_UPDATE, nullptr);
         }
+        FinishRun(RunOutcome::IndexFailed);
     }
     EnableOK(true);
+}
+
+// Step 5 waits for OK, except in a scheduled run, which closes unseen.
+void CUpdaterDlg::FinishRun(RunOutcome outcome)
+{
+    m_finishOutcome = outcome;
+    m_nRunStep = StepFinished;
+    if (g_bScheduled && !m_bScheduledWindowShown)
+        EndRun(outcome);
 }
 
 void CUpdaterDlg::StepResumeWork()
@@ -190,14 +213,19 @@ void CUpdaterDlg::StepDownloadPackages()
     }
     HideDescriptionTip();
 
-    InterlockedExchange(&m_lIdle, 0);
+    // Named before any item drops out, so that no two share a folder.
+    std::vector<std::wstring> folders;
+    for (size_t i = 0; i < items.size(); ++i)
+        folders.push_back(ItemFolderName(items, i));
+
+    SetActivity(ActivityDownloading);
     for (size_t i = 0; i < items.size() && !ReadCancel();)
     {
         UpdateItem* item = items[i];
         SetStatusText(IDS_DOWNLOAD, item->szTitle);
         m_pCurrentItem = item;
         StartRowActivity(item->hListRow, IDS_DOWNLOADING, true);
-        LONG lStatus = DownloadPackage(*this, *item);
+        LONG lStatus = DownloadPackage(*this, *item, folders[i]);
         StopRowActivity(item->hListRow, true);
         if (IsPackageKept(lStatus))
         {
@@ -206,14 +234,14 @@ void CUpdaterDlg::StepDownloadPackages()
         }
         m_wndUpdateTree.DeleteItem(item->hListRow);
         RemoveItem(i);
+        folders.erase(folders.begin() + static_cast<std::ptrdiff_t>(i));
     }
     m_pCurrentItem = nullptr;
-    InterlockedExchange(&m_lIdle, 1);
+    SetActivity(ActivityIdle);
 
     if (ReadCancel())
     {
-        CleanTempFiles(GetProgramFolder().c_str(), -1);
-        PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
+        EndRun(RunOutcome::Cancelled);
         return;
     }
     m_nRunStep = StepInstall;
@@ -223,141 +251,227 @@ void CUpdaterDlg::StepDownloadPackages()
 void CUpdaterDlg::StepInstallItems()
 {
     UpdateItemArray& items = m_catalogue.m_aUpdateItem;
-    const std::wstring programFolder = GetProgramFolder();
     while (!items.empty() && !ReadCancel())
     {
-        size_t position = ChooseNextItem(items);
-        UpdateItem* item = items[position];
-        items.erase(items.begin() + static_cast<std::ptrdiff_t>(position));
-        m_pCurrentItem = item;
-
-        // The product's own item is freed by the runner once its setup runs.
-        const HTREEITEM hRow = item->hListRow;
-        const BYTE bType = item->bType;
-        const std::wstring title = item->szTitle;
-
-        SetStatusText(IDS_UNPACK, item->szTitle);
-        InterlockedExchange(&m_lIdle, 0);
-        StartRowActivity(hRow, IDS_UNPACKING, false);
-        InterlockedExchange(&m_nInstallError, 0);
-        // Checked here, after the download or the restart, so that nothing
-        // unverified is ever unpacked.
-        if (IsPackageAccepted(CheckDownloadedPackage(*item, !GetSigningKey().empty())))
-            UnpackItem(*item);
-        else
-            InterlockedExchange(&m_nInstallError, PACKAGE_E_CHANGED);
-        DeleteFileW(item->szPath);
-
-        bool bInstallerAskedRestart = false;
-        LONG lError = InterlockedCompareExchange(&m_nInstallError, 0, 0);
-        TraceLog(L"UnpackItem - %s : %08X", item->szPath, static_cast<unsigned>(lError));
-        if (lError == 0)
+        UpdateItem* item = ChooseItem();
+        // A copy outlives the product's own item, which the runner frees.
+        const UpdateItem chosen = *item;
+        const LONG lUnpackError = UnpackChosenItem(*item);
+        if (lUnpackError == UNPACK_E_CANCELLED || (lUnpackError == 0 && ReadCancel()))
         {
-            m_wndUpdateTree.SetItemText(m_hActivityRow, 0, LoadText(IDS_UPDATING).c_str());
-            SetStatusText(IDS_UPDATE, item->szTitle);
-            // Looked up before the install changes what is installed.
-            const wchar_t* installedVersion = GetInstalledVersion(*item);
-            std::wstring installed = installedVersion ? installedVersion : L"";
-            // The power may have gone since the choice: no flash on battery.
-            const bool bPowerRefused = bType == kItemTypeBios && !CanFlashBiosNow();
-            m_bInstallerRunning = true;
-            BOOL bInstalled = !bPowerRefused && m_runner.InstallItem(item);
-            m_bInstallerRunning = false;
-            bInstallerAskedRestart = bInstalled && m_runner.IsRestartRequested();
-            if (!bInstalled)
-                InterlockedExchange(&m_nInstallError, INSTALL_E_FAILED);
-
-            if (bInstalled && m_bSelfUpdateStarted)
-            {
-                m_wndUpdateTree.StopItemAnimation(false);
-                m_catalogue.m_nRunMode = m_nRunMode;
-                WritePendingWork(programFolder.c_str(), m_strModelName.c_str(), m_catalogue);
-                CSharedSettings().WriteLastUpdateTime();
-                m_pCurrentItem = nullptr;
-                PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
-                return;
-            }
-
-            if (bPowerRefused)
-            {
-                std::wstring text = LoadText(IDS_CONNECT_AC_ADAPTER);
-                SetStatusText(-1, text.c_str());
-                AppendHistoryLog(FALSE, text.c_str(), bType, title.c_str());
-            }
-            else if (bType == kItemTypeBios && bInstalled)
-            {
-                CSharedSettings().WriteBiosPending(item, m_strBiosVersion.c_str());
-            }
-            else
-            {
-                UINT nTextId = InstallRecordMessageId(bInstalled != FALSE, installedVersion != nullptr);
-                std::wstring text =
-                    nTextId == IDS_UPDATED_FROM_TO
-                        ? FormatRecordText(LoadText(nTextId), title.c_str(), installed.c_str(),
-                                           item->szVersion)
-                        : FormatRecordText(LoadText(nTextId), title.c_str(), item->szVersion);
-                AppendHistoryLog(bInstalled, text.c_str(), bType, title.c_str());
-                if (bInstalled && m_nRunMode == 1)
-                    RecordInstalledPackage(programFolder.c_str(), m_strModelName.c_str(),
-                                           item->szZipPath);
-            }
-            if (bType == kItemTypeAP && bInstalled)
-                m_inventory.SetAPVersion(item->szName, item->szVersion);
-        }
-        else if (UINT nTextId = UnpackFailureMessageId(lError))
-        {
-            std::wstring text = FormatRecordText(LoadText(nTextId), title.c_str());
-            SetStatusText(-1, text.c_str());
-            AppendHistoryLog(FALSE, text.c_str(), bType, title.c_str());
-            Sleep(kUnpackFailurePauseMs);
-        }
-
-        StopRowActivity(hRow, false);
-        InterlockedExchange(&m_lIdle, 1);
-
-        // Windows wanted to end the session: what was just installed still
-        // takes its restart, with the rest kept for after it.
-        bool bSucceeded = InterlockedCompareExchange(&m_nInstallError, 0, 0) == 0;
-        bool bNeedsRestart =
-            ItemNeedsRestart(bType, item->bReboot, bInstallerAskedRestart, m_bShutdownSeen);
-        if (ReadCancel() && !(m_bShutdownSeen && bSucceeded))
-        {
-            FreeUpdateItem(item);
+            // Not begun: the item is still work to do, its package kept.
+            StopRowActivity(chosen.hListRow, false);
+            items.insert(items.begin(), item);
             m_pCurrentItem = nullptr;
             break;
         }
-
-        SetStatusText(IDS_COMPLETE_TO_UPDATE, item->szName);
-        m_wndUpdateTree.DeleteItem(hRow);
-        CleanTempFiles(programFolder.c_str(), item->nIndex);
-        FreeUpdateItem(item);
-        m_pCurrentItem = nullptr;
-
-        if (bSucceeded && bNeedsRestart)
+        DeleteFileW(chosen.szPath);
+        bool bRestartAsked = false;
+        const bool bInstalled = lUnpackError == 0 && InstallChosenItem(item, bRestartAsked);
+        if (m_bSelfUpdateStarted)
         {
-            m_catalogue.m_nRunMode = m_nRunMode;
-            WritePendingWork(programFolder.c_str(), m_strModelName.c_str(), m_catalogue);
-            m_runner.RestartComputer(bType == kItemTypeBios);
+            m_wndUpdateTree.StopItemAnimation(false);
+            m_pCurrentItem = nullptr;
+            // Written even with nothing left: the start after the setup
+            // then shows the run as completed.
+            if (SavePendingWork(true))
+                EndRun(RunOutcome::HandedOver);
             return;
         }
+        StopRowActivity(chosen.hListRow, false);
+        m_pCurrentItem = nullptr;
+        FreeUpdateItem(item);
+        if (!AfterTheItem(chosen, bInstalled, bRestartAsked))
+            return;
     }
-
+    SetActivity(ActivityIdle);
     if (ReadCancel())
     {
-        CleanTempFiles(programFolder.c_str(), -1);
-        PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
+        // A resumed run keeps exactly what is left for its next start.
+        if (!m_bResumed || SavePendingWork())
+            EndRun(RunOutcome::Cancelled);
         return;
     }
     EnableOK(true);
     SetStatusText(IDS_UPDATE_COMPLETED, nullptr);
-    m_nRunStep = StepFinished;
+    FinishRun(RunOutcome::Finished);
+}
+
+UpdateItem* CUpdaterDlg::ChooseItem()
+{
+    UpdateItemArray& items = m_catalogue.m_aUpdateItem;
+    const size_t position = ChooseNextItem(items);
+    UpdateItem* item = items[position];
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(position));
+    m_pCurrentItem = item;
+    return item;
+}
+
+// Checks and unpacks the item's package into its folder; the install error
+// code of the result (0 when unpacked).
+LONG CUpdaterDlg::UnpackChosenItem(UpdateItem& item)
+{
+    SetStatusText(IDS_UNPACK, item.szTitle);
+    SetActivity(ActivityUnpacking);
+    StartRowActivity(item.hListRow, IDS_UNPACKING, false);
+    InterlockedExchange(&m_nInstallError, 0);
+    UnpackItem(item);
+    const LONG lError = InterlockedCompareExchange(&m_nInstallError, 0, 0);
+    TraceLog(L"UnpackItem - %s : %08X", item.szPath, static_cast<unsigned>(lError));
+    if (UINT nTextId = UnpackFailureMessageId(lError))
+    {
+        std::wstring text = FormatRecordText(LoadText(nTextId), item.szTitle);
+        SetStatusText(-1, text.c_str());
+        AppendHistoryLog(FALSE, text.c_str(), item.bType, item.szTitle);
+        Sleep(kUnpackFailurePauseMs);
+    }
+    return lError;
+}
+
+// Runs the unpacked item's installation and records its result; true when
+// it was installed. The product's own item is freed once its setup runs.
+bool CUpdaterDlg::InstallChosenItem(UpdateItem*& item, bool& bRestartAsked)
+{
+    UpdateItem chosen = *item;
+    m_wndUpdateTree.SetItemText(m_hActivityRow, 0, LoadText(IDS_UPDATING).c_str());
+    SetStatusText(IDS_UPDATE, chosen.szTitle);
+    // Looked up before the install changes what is installed.
+    const wchar_t* installedVersion = GetInstalledVersion(chosen);
+    const std::wstring installed = installedVersion ? installedVersion : L"";
+    // The power may have gone since the choice: no flash on battery.
+    const bool bPowerRefused = chosen.bType == kItemTypeBios && !CanFlashBiosNow();
+    SetActivity(chosen.bType == kItemTypeBios ? ActivityFlashing : ActivityInstalling);
+    const bool bInstalled = !bPowerRefused && m_runner.InstallItem(item);
+    // Past the flash, a Cancel is taken again; it stops after this item.
+    SetActivity(ActivityInstalling);
+    bRestartAsked = bInstalled && m_runner.IsRestartRequested();
+    if (!bInstalled)
+        InterlockedExchange(&m_nInstallError, INSTALL_E_FAILED);
+    if (bInstalled && m_bSelfUpdateStarted)
+        return true;
+
+    if (bPowerRefused)
+    {
+        std::wstring text = LoadText(IDS_CONNECT_AC_ADAPTER);
+        SetStatusText(-1, text.c_str());
+        AppendHistoryLog(FALSE, text.c_str(), chosen.bType, chosen.szTitle);
+    }
+    else if (chosen.bType == kItemTypeBios && bInstalled)
+    {
+        CSharedSettings().WriteBiosPending(&chosen, m_strBiosVersion.c_str());
+    }
+    else
+    {
+        UINT nTextId = InstallRecordMessageId(bInstalled, installedVersion != nullptr,
+                                              m_runner.GetFailureMessageId());
+        std::wstring text =
+            nTextId == IDS_UPDATED_FROM_TO
+                ? FormatRecordText(LoadText(nTextId), chosen.szTitle, installed.c_str(),
+                                   chosen.szVersion)
+                : FormatRecordText(LoadText(nTextId), chosen.szTitle, chosen.szVersion);
+        AppendHistoryLog(bInstalled, text.c_str(), chosen.bType, chosen.szTitle);
+        if (bInstalled && m_nRunMode == 1)
+            RecordInstalledPackage(GetProgramFolder().c_str(), m_strModelName.c_str(),
+                                   chosen.szZipPath);
+    }
+    if (chosen.bType == kItemTypeAP && bInstalled)
+        m_inventory.SetAPVersion(chosen.szName, chosen.szVersion);
+    return bInstalled;
+}
+
+// The item is done and recorded: the run goes on with the next item (or
+// stops, when cancelled), or restarts the machine. False when the run has
+// ended.
+bool CUpdaterDlg::AfterTheItem(const UpdateItem& item, bool bInstalled, bool bRestartAsked)
+{
+    const bool bNeedsRestart =
+        ItemNeedsRestart(item.bType, item.bReboot, bRestartAsked, m_bShutdownSeen);
+    const AfterItem next =
+        DecideAfterItem(bInstalled, bNeedsRestart, ReadCancel() != 0, m_bShutdownSeen != FALSE);
+    if (next != AfterItem::Stop)
+    {
+        SetStatusText(IDS_COMPLETE_TO_UPDATE, item.szName);
+        m_wndUpdateTree.DeleteItem(item.hListRow);
+    }
+    RemoveItemFolder(GetProgramFolder().c_str(), item.szPath);
+    switch (next)
+    {
+    case AfterItem::Restart:
+        if (!SavePendingWork(true))
+            return false;
+        m_bBiosRestart = item.bType == kItemTypeBios;
+        EndRun(RunOutcome::Restart);
+        return false;
+    case AfterItem::Stop:
+        // The loop ends at its cancel check.
+        return true;
+    case AfterItem::Next:
+    default:
+        return !m_bResumed || SavePendingWork();
+    }
+}
+
+// Brings process.xml to the work not yet done: written with the items left
+// (or, with bKeepEmpty, even without any), deleted when none is left. When
+// it cannot be written the run ends at once (Refused), with the user told
+// and a record, so that no restart or later start loses or repeats work.
+bool CUpdaterDlg::SavePendingWork(bool bKeepEmpty)
+{
+    const std::wstring programFolder = GetProgramFolder();
+    if (m_catalogue.m_aUpdateItem.empty() && !bKeepEmpty)
+    {
+        DeletePendingWork(programFolder.c_str());
+        return true;
+    }
+    m_catalogue.m_nRunMode = m_nRunMode;
+    if (WritePendingWork(programFolder.c_str(), m_strModelName.c_str(), m_catalogue))
+        return true;
+    const std::wstring text = LoadText(IDS_PENDING_WORK_NOT_SAVED);
+    SetStatusText(-1, text.c_str());
+    AppendHistoryLog(FALSE, text.c_str(), kHistoryNoItem, nullptr);
+    ShowInformation(text.c_str());
+    EndRun(RunOutcome::Refused);
+    return false;
 }
 
 void CUpdaterDlg::StepFinish()
 {
-    CSharedSettings().WriteLastUpdateTime();
-    CleanTempFiles(GetProgramFolder().c_str(), -1);
-    ::EndDialog(m_hWnd, IDOK);
+    EndRun(m_finishOutcome);
+}
+
+// The one way a run ends: what the ending leaves behind follows from
+// DescribeRunEnd, then the window closes (or the machine restarts).
+void CUpdaterDlg::EndRun(RunOutcome outcome)
+{
+    if (m_bRunEnded)
+        return;
+    m_bRunEnded = true;
+    TraceLog(L"EndRun - %d", static_cast<int>(outcome));
+    const RunEnding ending = DescribeRunEnd(outcome, m_bResumed);
+    const std::wstring programFolder = GetProgramFolder();
+    if (ending.bWriteLastUpdateTime)
+        CSharedSettings().WriteLastUpdateTime();
+    if (ending.temp == TempAction::RemoveAll)
+        RemoveTempFolder(programFolder.c_str());
+    else
+        RemoveIndexFiles(m_strIndexPath);
+    if (ending.pendingWork == PendingWorkAction::Delete)
+        DeletePendingWork(programFolder.c_str());
+    SetActivity(ActivityIdle);
+    if (outcome == RunOutcome::Restart)
+        m_runner.RestartComputer(m_bBiosRestart);
+    else
+        ::EndDialog(m_hWnd, ending.nDialogResult);
+}
+
+void CUpdaterDlg::SetActivity(RunActivity activity)
+{
+    InterlockedExchange(&m_lActivity, activity);
+}
+
+RunActivity CUpdaterDlg::ReadActivity()
+{
+    return static_cast<RunActivity>(InterlockedCompareExchange(&m_lActivity, 0, 0));
 }
 
 void CUpdaterDlg::UnpackItem(UpdateItem& item)
@@ -366,6 +480,13 @@ void CUpdaterDlg::UnpackItem(UpdateItem& item)
     job.strArchivePath = item.szPath;
     job.plCancel = &m_lCancel;
     job.plInstallError = &m_nInstallError;
+    // Checked on the worker, after the download or the restart, through the
+    // handle the unpack reads: nothing unverified is ever unpacked.
+    job.checkPackage = [&item](HANDLE hPackage) {
+        return IsPackageAccepted(CheckDownloadedPackage(item, hPackage, kKeyedBuild))
+                   ? 0
+                   : PACKAGE_E_CHANGED;
+    };
     CHandle thread = StartUnpackWorker(job);
     if (!thread)
     {

@@ -21,17 +21,18 @@ size_t FindItemIndex(const UpdateItemArray& items, LONG nIndex)
 
 size_t ChooseNextItem(const UpdateItemArray& items)
 {
-    size_t chosen = 0;
-    if (items[0]->bType == kItemTypeBios)
-    {
-        for (size_t i = 0; i < items.size(); ++i)
-            if (EqualsNoCase(items[i]->szName, kRomtoolItemName))
-            {
-                chosen = i;
-                break;
-            }
-    }
+    constexpr size_t npos = static_cast<size_t>(-1);
+    size_t romtool = npos;
+    for (size_t i = 0; i < items.size() && romtool == npos; ++i)
+        if (EqualsNoCase(items[i]->szName, kRomtoolItemName))
+            romtool = i;
+    // No image is flashed while the flashing utility still waits: the walk
+    // goes to "Romtool" wherever it meets a BIOS image.
+    auto redirect = [&](size_t position) {
+        return items[position]->bType == kItemTypeBios && romtool != npos ? romtool : position;
+    };
 
+    size_t chosen = redirect(0);
     std::vector<bool> visited(items.size(), false);
     visited[chosen] = true;
     for (bool bMoved = true; bMoved;)
@@ -41,9 +42,11 @@ size_t ChooseNextItem(const UpdateItemArray& items)
         for (int d = 0; d < kMaxDependence && item.anDependence[d] != 0; ++d)
         {
             size_t dependency = FindItemIndex(items, item.anDependence[d]);
-            // Not in the run, or already chosen once: a cycle closes here.
-            if (dependency == static_cast<size_t>(-1) || visited[dependency])
-                continue;
+            if (dependency == npos)
+                continue;  // not in the run
+            dependency = redirect(dependency);
+            if (visited[dependency])
+                continue;  // already chosen once: a cycle closes here
             visited[dependency] = true;
             chosen = dependency;
             bMoved = true;
@@ -83,10 +86,10 @@ UINT UnpackFailureMessageId(LONG lInstallError)
     }
 }
 
-UINT InstallRecordMessageId(bool bSucceeded, bool bInstalledVersionKnown)
+UINT InstallRecordMessageId(bool bSucceeded, bool bInstalledVersionKnown, UINT nFailureMessageId)
 {
     if (!bSucceeded)
-        return 41;
+        return nFailureMessageId ? nFailureMessageId : 41;
     return bInstalledVersionKnown ? 39 : 40;
 }
 

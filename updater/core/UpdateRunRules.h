@@ -23,10 +23,12 @@ enum RunStep
 // The name of the maker's BIOS flashing utility's item.
 extern const wchar_t kRomtoolItemName[];
 
-// Position in items of the item to install next: the first item, or
-// "Romtool" when the first is a BIOS image, then down its dependency list
-// to the deepest dependency still in items. No item is chosen twice, so a
-// cycle ends the walk at the item where it closes. items must not be empty.
+// Position in items of the item to install next: the first item, then down
+// its dependency list to the deepest dependency still in items. Wherever the
+// walk meets a BIOS image while "Romtool" is in items, it goes on from
+// "Romtool" instead, so no image is flashed before the utility is
+// installed. No item is chosen twice, so a cycle ends the walk at the item
+// where it closes. items must not be empty.
 size_t ChooseNextItem(const UpdateItemArray& items);
 
 // Replaces "%1", "%2" and "%3" in a string-table text; a null argument
@@ -39,9 +41,11 @@ std::wstring FormatRecordText(const std::wstring& text, const wchar_t* arg1,
 // failed its check, 0 for success or a cancel (no record).
 UINT UnpackFailureMessageId(LONG lInstallError);
 
-// String id of an installed item's record: 41 when the install failed, 39
-// when an installed version was found, else 40.
-UINT InstallRecordMessageId(bool bSucceeded, bool bInstalledVersionKnown);
+// String id of an installed item's record: when the install failed, the
+// runner's own message for the failure or else 41; 39 when an installed
+// version was found, else 40.
+UINT InstallRecordMessageId(bool bSucceeded, bool bInstalledVersionKnown,
+                            UINT nFailureMessageId = 0);
 
 // An item that was installed needs a restart: a BIOS image, an item with
 // the index's reboot flag, an installer that asked for one, or a run during

@@ -3,6 +3,7 @@
 #include "DownloadFile.h"
 #include "HistoryLog.h"
 #include "HttpDownload.h"
+#include "IndexTrust.h"
 #include "InformationBox.h"
 #include "MessagePump.h"
 #include "PendingWork.h"
@@ -75,6 +76,7 @@ BOOL CUpdaterDlg::OnInitDialog()
     switch (m_nRunStep)
     {
     case StepResume:
+        m_bResumed = true;
         // The resumed run keeps the window busy from the start, so the
         // dialog would never go idle and show itself; a scheduled start
         // shows it too, since only step 0 runs unseen.
@@ -164,8 +166,8 @@ void CUpdaterDlg::TakeInstalledItemInventory()
 ServerFileDownload CUpdaterDlg::DownloadServerFile()
 {
     return [this](const wchar_t* serverPath, const wchar_t* localPath) -> DWORD {
-        std::wstring url = GetUpdateServer() + serverPath;
-        return static_cast<DWORD>(DownloadFile(*this, url.c_str(), localPath, FALSE));
+        DownloadLocation file{GetUpdateServer() + serverPath, localPath};
+        return static_cast<DWORD>(DownloadSignedFile(*this, file));
     };
 }
 
@@ -209,6 +211,11 @@ INT_PTR CUpdaterDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         m_wndUpdateTree.SetItemProgress(100, static_cast<int>(wParam));
         return TRUE;
     case WM_CLOSE:
+        if (DecideCancel(ReadActivity()) == CancelAction::Refuse)
+        {
+            ShowInformation(LoadText(IDS_FLASH_CANNOT_STOP).c_str());
+            return TRUE;
+        }
         InterlockedExchange(&m_lCancel, 1);
         break;
     case WM_WINDOWPOSCHANGING:
@@ -237,28 +244,43 @@ void CUpdaterDlg::ShowScheduledWindow()
 
 void CUpdaterDlg::OnCancel()
 {
-    if (m_bSelfUpdateStarted || InterlockedCompareExchange(&m_lCancel, 0, 0))
-    {
-        ::EndDialog(m_hWnd, IDCANCEL);
+    if (m_bRunEnded)
         return;
-    }
-    MessageBeep(0);
-    std::wstring question = LoadTranslatedString(IDS_CONFIRM_EXIT);
-    if (MessageBoxW(m_hWnd, question.c_str(), kProductName, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
-        return;
-    InterlockedExchange(&m_lCancel, 1);
-    if (!InterlockedCompareExchange(&m_lIdle, 0, 0))
+    if (!m_bSelfUpdateStarted && !ReadCancel())
     {
-        // A download or an unpacking stops at its next check and the run
-        // then removes Temp and closes: its files are still open now. An
-        // installer cannot be stopped, so the updater ends at once.
-        if (!m_bInstallerRunning)
+        if (DecideCancel(ReadActivity()) == CancelAction::Refuse)
+        {
+            ShowInformation(LoadText(IDS_FLASH_CANNOT_STOP).c_str());
             return;
-        CleanTempFiles(GetProgramFolder().c_str(), -1);
-        TerminateProcess(GetCurrentProcess(), 0);
+        }
+        MessageBeep(0);
+        std::wstring question = LoadTranslatedString(IDS_CONFIRM_EXIT);
+        if (MessageBoxW(m_hWnd, question.c_str(), kProductName, MB_YESNO | MB_ICONEXCLAMATION) !=
+            IDYES)
+            return;
     }
-    CleanTempFiles(GetProgramFolder().c_str(), -1);
-    ::EndDialog(m_hWnd, IDCANCEL);
+    // Decided from what runs now, which may have changed during the question.
+    const CancelAction action = DecideCancel(ReadActivity());
+    if (action == CancelAction::Refuse)
+    {
+        ShowInformation(LoadText(IDS_FLASH_CANNOT_STOP).c_str());
+        return;
+    }
+    InterlockedExchange(&m_lCancel, 1);
+    switch (action)
+    {
+    case CancelAction::EndNow:
+        EndRun(m_nRunStep == StepFinished ? m_finishOutcome : RunOutcome::Cancelled);
+        break;
+    case CancelAction::StopAfterInstaller:
+        // The installer cannot be stopped; its files stay until it ends.
+        SetStatusText(-1, LoadText(IDS_STOPPING).c_str());
+        break;
+    default:
+        // The transfer or the unpacking stops at its next check, and the
+        // step that runs it ends the run.
+        break;
+    }
 }
 
 void CUpdaterDlg::WaitUntilListIdle()

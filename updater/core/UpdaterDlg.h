@@ -11,6 +11,7 @@
 #include "InstallRunner.h"
 #include "InstalledInventory.h"
 #include "MainWindowSkin.h"
+#include "RunEndRules.h"
 #include "UpdateCatalogue.h"
 #include "UpdateRunRules.h"
 #include "UpdateTree.h"
@@ -81,6 +82,19 @@ private:
     void StepDownloadPackages();
     void StepInstallItems();
     void StepFinish();
+    // Step 4, one item after the other: choose, unpack, install and record,
+    // and what comes after the item.
+    UpdateItem* ChooseItem();
+    LONG UnpackChosenItem(UpdateItem& item);
+    bool InstallChosenItem(UpdateItem*& item, bool& bRestartAsked);
+    bool AfterTheItem(const UpdateItem& item, bool bInstalled, bool bRestartAsked);
+    bool SavePendingWork(bool bKeepEmpty = false);
+    // Enters step 5 with the outcome its close will have.
+    void FinishRun(RunOutcome outcome);
+    // Every end of the run: clean-up, LastUpdateTime, process.xml, close.
+    void EndRun(RunOutcome outcome);
+    void SetActivity(RunActivity activity);
+    RunActivity ReadActivity();
     void ReportFinishedWork();
     // The installed applications with their versions, taken anew.
     void TakeInstalledItemInventory();
@@ -110,7 +124,7 @@ private:
     void EndDialog(int result) override;
 
     volatile LONG m_lCancel = 0;
-    volatile LONG m_lIdle = 1;
+    volatile LONG m_lActivity = ActivityIdle;  // a RunActivity
     volatile LONG m_nInstallError = 0;
     UpdateItem* m_pCurrentItem = nullptr;
     HTREEITEM m_hActivityRow = nullptr;
@@ -118,7 +132,13 @@ private:
     BOOL m_bPendingWorkItems = FALSE;
     BOOL m_bShutdownSeen = FALSE;
     BOOL m_bSelfUpdateStarted = FALSE;
-    bool m_bInstallerRunning = false;
+    // The run continues pending work: process.xml follows each item.
+    bool m_bResumed = false;
+    bool m_bRunEnded = false;
+    bool m_bBiosRestart = false;
+    RunOutcome m_finishOutcome = RunOutcome::Finished;
+    // The local index of this run, removed at every end.
+    std::wstring m_strIndexPath;
     bool m_bScheduledStartDone = false;
     bool m_bScheduledWindowShown = false;
     CInstallRunner m_runner;

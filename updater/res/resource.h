@@ -71,7 +71,12 @@
 #define IDS_CONNECT_AC_ADAPTER 48
 #define IDS_PACKAGE_CHANGED 44
 #define IDS_INDEX_NOT_VERIFIED 45
-#define IDS_PENDING_WORK_REFUSED 46
+#define IDS_INDEX_OUT_OF_DATE 52
+#define IDS_SERVER_SILENT 53
+#define IDS_STOPPING 46
+#define IDS_FLASH_CANNOT_STOP 47
+#define IDS_PENDING_WORK_NOT_SAVED 49
+#define IDS_PENDING_WORK_REFUSED 50
 
 // The maker's public key for the index's signature (RCDATA, PEM text),
 // present only in a build made with one (CMake option KESTREL_SIGNING_KEY).

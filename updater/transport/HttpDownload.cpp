@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "DownloadUrl.h"
+#include "ProcessFlags.h"
 
 namespace {
 
@@ -43,8 +44,9 @@ void SetDownloadDialogOwner(HWND hWnd)
     s_hDialogOwner = hWnd;
 }
 
-CHttpDownload::CHttpDownload(const wchar_t* pszUrl, const wchar_t* pszLocalPath)
-    : m_strLocalPath(pszLocalPath ? pszLocalPath : L"")
+CHttpDownload::CHttpDownload(const wchar_t* pszUrl, const wchar_t* pszLocalPath,
+                             const DownloadLimits& limits)
+    : m_strLocalPath(pszLocalPath ? pszLocalPath : L""), m_limits(limits)
 {
     DownloadUrl url;
     if (!ParseDownloadUrl(pszUrl, url) &&
@@ -156,9 +158,10 @@ void CALLBACK CHttpDownload::StatusCallback(HINTERNET, DWORD_PTR dwContext, DWOR
 void CHttpDownload::Run()
 {
     LONG lStatus = Transfer();
-    // A cancelled or broken transfer leaves no file behind. A failing read
-    // call keeps the part received, so that a later download resumes.
-    if (lStatus == DL_E_CANCELLED || lStatus == DL_E_WRITE)
+    // A cancelled, broken or overlong transfer leaves no file behind. A
+    // failing read call keeps the part received, so that a later download
+    // resumes.
+    if (lStatus == DL_E_CANCELLED || lStatus == DL_E_WRITE || lStatus == DL_E_TOO_LONG)
         DeleteLocalFile();
     SetStatus(lStatus);
 }
@@ -174,6 +177,7 @@ LONG CHttpDownload::Transfer()
 
     if (InternetSetStatusCallbackW(m_hInternet, StatusCallback) == INTERNET_INVALID_STATUS_CALLBACK)
         return DL_E_CALLBACK;
+    SetSilenceLimit(m_hInternet);
     if (IsAbortRequested())
         return DL_E_CANCELLED;
 
@@ -190,16 +194,21 @@ LONG CHttpDownload::Transfer()
                                   acceptTypes, m_dwRequestFlags, context);
     if (!m_hRequest)
         return DL_E_REQUEST;
+    // Set on the request as well: not every WinINet passes the session's
+    // timeouts on to its requests.
+    SetSilenceLimit(m_hRequest);
     if (IsAbortRequested())
         return DL_E_CANCELLED;
     if (!HttpSendRequestW(m_hRequest, nullptr, 0, nullptr, 0))
-        return DL_E_REQUEST;
+        return GetLastError() == ERROR_INTERNET_TIMEOUT ? DL_E_TIMEOUT : DL_E_REQUEST;
 
     LONG lAnswer = AwaitAcceptedAnswer();
     if (lAnswer != DL_ANSWERED)
         return lAnswer;
     SetStatus(DL_ANSWERED);
     ULONGLONG nTotal = QueryContentLength();
+    if (IsPastLimit(nTotal))
+        return DL_E_TOO_LONG;
 
     SetStatus(DL_RECEIVING);
     ULONGLONG nWritten = 0;
@@ -223,6 +232,10 @@ LONG CHttpDownload::AwaitAcceptedAnswer()
         if (lCode == HTTP_STATUS_OK)
             return DL_ANSWERED;
         if (lCode != HTTP_STATUS_DENIED && lCode != HTTP_STATUS_PROXY_AUTH_REQ)
+            return DL_E_HTTP_STATUS;
+        // A scheduled run is unattended and unseen: nobody may be asked
+        // for a password under the product's name.
+        if (g_bScheduled)
             return DL_E_HTTP_STATUS;
 
         // The rejected response must be read to its end before the dialog
@@ -281,8 +294,9 @@ LONG CHttpDownload::SkipResumedBytes(ULONGLONG nTotal, ULONGLONG& nWritten)
         ULONGLONG nLeft = nOffset - nWritten;
         DWORD dwWant = nLeft < kReadPiece ? static_cast<DWORD>(nLeft) : kReadPiece;
         DWORD dwRead = 0;
-        if (!InternetReadFile(m_hRequest, piece, dwWant, &dwRead))
-            return DL_E_READ;
+        LONG lRead = ReadPiece(piece, dwWant, dwRead);
+        if (lRead != DL_RECEIVING)
+            return lRead;
         // The body ended inside the part already on disk: nothing of it can
         // be trusted to follow on, and the bytes read are gone.
         if (dwRead == 0)
@@ -299,8 +313,11 @@ LONG CHttpDownload::ReceiveBody(ULONGLONG nTotal, ULONGLONG nWritten)
     for (;;)
     {
         DWORD dwRead = 0;
-        if (!InternetReadFile(m_hRequest, piece, kReadPiece, &dwRead))
-            return DL_E_READ;
+        LONG lRead = ReadPiece(piece, kReadPiece, dwRead);
+        if (lRead != DL_RECEIVING)
+            return lRead;
+        if (IsPastLimit(nWritten + dwRead))
+            return DL_E_TOO_LONG;
         if (dwRead > 0 && !IsAbortRequested())
         {
             DWORD dwWritten = 0;
@@ -319,6 +336,34 @@ LONG CHttpDownload::ReceiveBody(ULONGLONG nTotal, ULONGLONG nWritten)
         return DL_COMPLETE;
     }
     return DL_E_CANCELLED;
+}
+
+// Every wait on the server (connecting, sending, each read) ends after the
+// silence limit.
+void CHttpDownload::SetSilenceLimit(HINTERNET hInternet)
+{
+    for (DWORD dwOption : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
+                           INTERNET_OPTION_RECEIVE_TIMEOUT})
+        InternetSetOptionW(hInternet, dwOption, &m_limits.dwSilenceMs, sizeof(m_limits.dwSilenceMs));
+}
+
+// DL_RECEIVING, or how the read failed: a read that failed after waiting
+// (about) the whole silence limit timed out, whatever error the platform
+// gives; the tick count is coarser than the socket's timer.
+LONG CHttpDownload::ReadPiece(char* piece, DWORD dwWant, DWORD& dwRead)
+{
+    const ULONGLONG nStart = GetTickCount64();
+    if (InternetReadFile(m_hRequest, piece, dwWant, &dwRead))
+        return DL_RECEIVING;
+    const ULONGLONG nWaited = GetTickCount64() - nStart;
+    if (GetLastError() == ERROR_INTERNET_TIMEOUT || nWaited >= m_limits.dwSilenceMs / 10 * 9)
+        return DL_E_TIMEOUT;
+    return DL_E_READ;
+}
+
+bool CHttpDownload::IsPastLimit(ULONGLONG nBytes) const
+{
+    return m_limits.nMaxBytes != 0 && nBytes > m_limits.nMaxBytes;
 }
 
 void CHttpDownload::UpdateProgress(ULONGLONG nWritten, ULONGLONG nTotal)

@@ -2,7 +2,8 @@
 // the owner polls the status and progress, may ask it once to abort, and
 // destroys the object after a final status. A local file that already holds
 // N bytes is resumed: the first N bytes of the body are skipped and the rest
-// is appended.
+// is appended. The limits bound what a server can make it do: a body longer
+// than nMaxBytes (announced or sent) and a silence of dwSilenceMs end it.
 #pragma once
 
 #include <windows.h>
@@ -29,6 +30,21 @@ constexpr LONG DL_E_CANCELLED = static_cast<LONG>(0x80000008);
 constexpr LONG DL_E_READ = static_cast<LONG>(0x80000009);
 constexpr LONG DL_E_LOCAL_FILE = static_cast<LONG>(0x80000010);
 constexpr LONG DL_E_WRITE = static_cast<LONG>(0x80000011);
+// The body is longer than the download may be: it stopped at the first byte
+// past its limit, and the file is gone.
+constexpr LONG DL_E_TOO_LONG = static_cast<LONG>(0x80000012);
+// Nothing arrived for the silence limit.
+constexpr LONG DL_E_TIMEOUT = static_cast<LONG>(0x80000013);
+
+// A transfer that receives nothing for this long ends as DL_E_TIMEOUT: a
+// server that stops sending must not hold the run for ever.
+constexpr DWORD kDownloadSilenceMs = 60000;
+
+struct DownloadLimits
+{
+    ULONGLONG nMaxBytes = 0;  // the longest body taken; 0: no limit
+    DWORD dwSilenceMs = kDownloadSilenceMs;
+};
 
 // Complete, or failed for good; anything else is still under way.
 inline bool IsFinalDownloadStatus(LONG lStatus)
@@ -43,7 +59,8 @@ void SetDownloadDialogOwner(HWND hWnd);
 class CHttpDownload
 {
 public:
-    CHttpDownload(const wchar_t* pszUrl, const wchar_t* pszLocalPath);
+    CHttpDownload(const wchar_t* pszUrl, const wchar_t* pszLocalPath,
+                  const DownloadLimits& limits = DownloadLimits());
     // Waits for the worker without a time limit, then closes the request,
     // connection and root handles in that order, and the local file.
     ~CHttpDownload();
@@ -69,6 +86,9 @@ private:
     ULONGLONG QueryContentLength();
     LONG SkipResumedBytes(ULONGLONG nTotal, ULONGLONG& nWritten);
     LONG ReceiveBody(ULONGLONG nTotal, ULONGLONG nWritten);
+    void SetSilenceLimit(HINTERNET hInternet);
+    LONG ReadPiece(char* piece, DWORD dwWant, DWORD& dwRead);
+    bool IsPastLimit(ULONGLONG nBytes) const;
     void UpdateProgress(ULONGLONG nWritten, ULONGLONG nTotal);
     bool IsAbortRequested() const;
     void SetStatus(LONG lStatus);
@@ -81,6 +101,7 @@ private:
     std::wstring m_strServer;
     std::wstring m_strObject;
     std::wstring m_strLocalPath;
+    DownloadLimits m_limits;
     INTERNET_PORT m_nPort = 0;
     DWORD m_dwServiceType = 0;
     DWORD m_dwRequestFlags = 0;

@@ -43,14 +43,21 @@ bool HashFileSha256(const wchar_t* path, Sha256Digest& digest, ULONGLONG& bytes)
     bytes = 0;
     CFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    return file && HashFileSha256(file.Get(), digest, bytes);
+}
+
+bool HashFileSha256(HANDLE file, Sha256Digest& digest, ULONGLONG& bytes)
+{
+    bytes = 0;
+    LARGE_INTEGER start = {};
     CSha256 hash;
-    if (!file || !hash.Start())
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !hash.Start())
         return false;
     std::vector<BYTE> buffer(kReadBytes);
     for (;;)
     {
         DWORD read = 0;
-        if (!ReadFile(file.Get(), buffer.data(), kReadBytes, &read, nullptr))
+        if (!ReadFile(file, buffer.data(), kReadBytes, &read, nullptr))
             return false;
         if (read == 0)
             break;

@@ -32,3 +32,6 @@ private:
 // The digest and the length of a whole file; false when the file cannot be
 // read or the platform cannot hash.
 bool HashFileSha256(const wchar_t* path, Sha256Digest& digest, ULONGLONG& bytes);
+
+// The same through an open file handle, from its first byte.
+bool HashFileSha256(HANDLE file, Sha256Digest& digest, ULONGLONG& bytes);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "PackageEntryName.h"
 #include "ZipReader.h"
@@ -94,14 +95,18 @@ void ExtractEntry(CZipReader& reader, const std::wstring& filePath, const ZipEnt
     CZipReader::UpdateEntryFileStatus(file, filePath.c_str(), info);
 }
 
-void ExtractAll(const wchar_t* archivePath, const volatile LONG* plCancel)
+void ExtractAll(CFileHandle package, const wchar_t* archivePath, const volatile LONG* plCancel)
 {
     const std::wstring archive = archivePath;
     const std::wstring folder = archive.substr(0, archive.find_last_of(L"\\/") + 1);
     auto buffer = std::make_unique<BYTE[]>(kCopyStep);
     std::set<std::wstring> createdFolders;
 
-    CZipReader reader(archivePath);
+    CZipReader reader;
+    if (package)
+        reader.Open(std::move(package), archivePath);
+    else
+        reader.Open(archivePath);
     do
     {
         ZipEntryInfo info;
@@ -116,21 +121,11 @@ void ExtractAll(const wchar_t* archivePath, const volatile LONG* plCancel)
     reader.Close();
 }
 
-DWORD WINAPI UnpackThread(void* parameter)
-{
-    auto* job = static_cast<UnpackJob*>(parameter);
-    InterlockedExchange(job->plInstallError,
-                        UnpackPackage(job->strArchivePath.c_str(), job->plCancel));
-    return 0;
-}
-
-}  // namespace
-
-LONG UnpackPackage(const wchar_t* archivePath, const volatile LONG* plCancel)
+LONG Unpack(CFileHandle package, const wchar_t* archivePath, const volatile LONG* plCancel)
 {
     try
     {
-        ExtractAll(archivePath, plCancel);
+        ExtractAll(std::move(package), archivePath, plCancel);
     }
     catch (const CZipException&)
     {
@@ -141,6 +136,39 @@ LONG UnpackPackage(const wchar_t* archivePath, const volatile LONG* plCancel)
         return UNPACK_E_FILE;
     }
     return IsCancelled(plCancel) ? UNPACK_E_CANCELLED : 0;
+}
+
+// Opened for reading only, with writers and deleters shut out: what was
+// checked through this handle cannot change before the unpack, which reads
+// through it too, has ended.
+LONG CheckAndUnpack(const UnpackJob& job)
+{
+    const wchar_t* path = job.strArchivePath.c_str();
+    CFileHandle package(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!package)
+        return UNPACK_E_FILE;
+    if (job.checkPackage)
+    {
+        LONG lRefusal = job.checkPackage(package.Get());
+        if (lRefusal != 0)
+            return lRefusal;
+    }
+    return Unpack(std::move(package), path, job.plCancel);
+}
+
+DWORD WINAPI UnpackThread(void* parameter)
+{
+    auto* job = static_cast<UnpackJob*>(parameter);
+    InterlockedExchange(job->plInstallError, CheckAndUnpack(*job));
+    return 0;
+}
+
+}  // namespace
+
+LONG UnpackPackage(const wchar_t* archivePath, const volatile LONG* plCancel)
+{
+    return Unpack(CFileHandle(), archivePath, plCancel);
 }
 
 CHandle StartUnpackWorker(UnpackJob& job)

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "UniqueHandle.h"
@@ -25,8 +26,15 @@ struct UnpackJob
     std::wstring strArchivePath;
     const volatile LONG* plCancel = nullptr;
     volatile LONG* plInstallError = nullptr;
+    // Called on the worker with the package open for reading, before
+    // anything is unpacked: 0 to unpack, or the error to end with. The
+    // handle shuts out writers and deleters and stays open until the unpack,
+    // which reads through it, has ended.
+    std::function<LONG(HANDLE hPackage)> checkPackage;
 };
 
-// Starts UnpackPackage for job on a new thread (created suspended, then
-// resumed). Returns the thread, or no handle when it could not be created.
+// Runs checkPackage and UnpackPackage for job on a new thread (created
+// suspended, then resumed), leaving the result in *plInstallError (a
+// package that cannot be opened is UNPACK_E_FILE). Returns the thread, or
+// no handle when it could not be created.
 CHandle StartUnpackWorker(UnpackJob& job);

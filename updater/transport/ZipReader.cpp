@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -79,10 +80,18 @@ void CZipReader::Open(const wchar_t* path)
 {
     if (IsOpen())
         return;
-    m_file.Reset(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!IsOpen())
+    CFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         ThrowLastError("CZipReader::Open");
+    Open(std::move(file), path);
+}
+
+void CZipReader::Open(CFileHandle file, const wchar_t* path)
+{
+    if (IsOpen())
+        return;
+    m_file = std::move(file);
     m_strPath = path;
 
     LARGE_INTEGER size;

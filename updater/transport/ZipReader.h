@@ -49,6 +49,9 @@ public:
     CZipReader& operator=(const CZipReader&) = delete;
 
     void Open(const wchar_t* path);
+    // Reads through file, an archive already open for reading (path names
+    // it in exceptions); the reader owns the handle from now on.
+    void Open(CFileHandle file, const wchar_t* path);
     void Close();
 
     void GoToFirstEntry();

@@ -93,9 +93,9 @@ int ProgressFill(int nTotal, int nValue)
     return static_cast<int>(std::min<long long>(fill, kProgressBarWidth));
 }
 
-std::wstring FormatKilobytes(LONG nBytes)
+std::wstring FormatKilobytes(LONGLONG nBytes)
 {
-    std::wstring digits = std::to_wstring(std::max<LONG>(nBytes, 0) / 1024);
+    std::wstring digits = std::to_wstring(std::max<LONGLONG>(nBytes, 0) / 1024);
     std::wstring text;
     for (size_t i = 0; i < digits.size(); ++i)
     {

@@ -42,8 +42,8 @@ ProgressBox GetProgressBox(const RECT& rcLabel, int nTextWidth);
 int ProgressFill(int nTotal, int nValue);
 
 // A size in bytes as whole kilobytes with "," between groups of three digits
-// ("1,024" for 1048576 bytes).
-std::wstring FormatKilobytes(LONG nBytes);
+// ("1,024" for 1048576 bytes); a negative size shows as 0.
+std::wstring FormatKilobytes(LONGLONG nBytes);
 
 // The text as a cell nWidth pixels wide shows it: unchanged when it fits
 // into nWidth - 8 pixels, else cut so that it and "..." fit (a pair of

@@ -2,11 +2,9 @@
 
 #include <windowsx.h>
 
-#include <algorithm>
 #include <memory>
 
 #include "ListArithmetic.h"
-#include "SkinResource.h"
 #include "resource.h"
 
 namespace {
@@ -14,49 +12,10 @@ namespace {
 constexpr UINT_PTR kSubclassId = 1;
 constexpr UINT_PTR kExpandTimerId = 2;
 constexpr UINT kExpandTimerMs = 100;
-constexpr int kStripImageSize = 16;
-constexpr int kStripGrow = 10;
-constexpr int kTipMaxWidth = 200;
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kSelectionColour = RGB(139, 148, 91);
 
-HWND CreateChild(HWND parent, const wchar_t* className, DWORD style, const RECT& rect, int id)
-{
-    return CreateWindowExW(0, className, L"", WS_CHILD | style, rect.left, rect.top,
-                           rect.right - rect.left, rect.bottom - rect.top, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                           GetModuleHandleW(nullptr), nullptr);
-}
-
-void MoveWindowTo(HWND window, int left, int top, int width, int height)
-{
-    SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-HIMAGELIST LoadImageStrip(COLORREF mask)
-{
-    return ImageList_LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_IMAGE_STRIP),
-                                kStripImageSize, kStripGrow, mask, IMAGE_BITMAP, 0);
-}
-
-bool GetHeaderItem(HWND header, int index, HDITEMW& item)
-{
-    return header && index >= 0 &&
-           SendMessageW(header, HDM_GETITEMW, index, reinterpret_cast<LPARAM>(&item)) != FALSE;
-}
-
 }  // namespace
-
-CUpdateTree::CUpdateTree()
-{
-    HMODULE module = GetModuleHandleW(nullptr);
-    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(IDR_BUSY_CURSOR), L"ANICURSORS");
-    HGLOBAL data = resource ? LoadResource(module, resource) : nullptr;
-    auto* bytes = data ? static_cast<BYTE*>(LockResource(data)) : nullptr;
-    if (bytes)
-        m_hAniCursor.Reset(CreateIconFromResourceEx(bytes, SizeofResource(module, resource), FALSE,
-                                                    0x30000, 0, 0, LR_DEFAULTCOLOR));
-}
 
 CUpdateTree::~CUpdateTree()
 {
@@ -66,70 +25,24 @@ CUpdateTree::~CUpdateTree()
 
 bool CUpdateTree::Create(HWND hParent, const RECT& rcFrame, HFONT hHeaderFont, HFONT hTreeFont)
 {
-    m_hParent = hParent;
-    m_nFrameWidth = rcFrame.right - rcFrame.left;
-    const int cxEdge = GetSystemMetrics(SM_CXEDGE);
-    const int cyEdge = GetSystemMetrics(SM_CYEDGE);
-    const int left = rcFrame.left + cxEdge;
-    const int right = rcFrame.right - cxEdge;
-    const int top = rcFrame.top + cyEdge;
-    const int bottom = rcFrame.bottom - cyEdge;
-
-    m_hHeader = CreateChild(hParent, WC_HEADERW, WS_VISIBLE | WS_CLIPCHILDREN | HDS_BUTTONS,
-                            {left, top, right, top}, IDC_LIST_HEADER);
-    if (!m_hHeader)
+    if (!m_frame.CreateHeader(hParent, rcFrame, hHeaderFont))
         return false;
-    // As high as a letter of the header's own font, before the small font
-    // replaces it: room around the small captions.
-    HDC dc = GetDC(m_hHeader);
-    SIZE letter = {};
-    GetTextExtentPoint32W(dc, L"A", 1, &letter);
-    ReleaseDC(m_hHeader, dc);
-    m_rcHeader = {left, top, right, top + letter.cy};
-    m_nHeaderRight = right - left;
-    MoveWindowTo(m_hHeader, left, top, right - left, letter.cy);
-    SendMessageW(m_hHeader, WM_SETFONT, reinterpret_cast<WPARAM>(hHeaderFont), FALSE);
-    m_imlHeader.Reset(LoadImageStrip(RGB(0, 0, 0)));
-    SendMessageW(m_hHeader, HDM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(m_imlHeader.Get()));
-
-    const int cyHScroll = GetSystemMetrics(SM_CYHSCROLL);
-    m_rcTree = {left, m_rcHeader.bottom, right, bottom - cyHScroll};
-    m_hWnd = CreateChild(hParent, WC_TREEVIEWW,
-                         WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
-                             TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_NOHSCROLL,
-                         {left, m_rcTree.top, right, bottom}, IDC_UPDATE_TREE);
+    m_hWnd = CreateListChild(hParent, WC_TREEVIEWW,
+                             WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
+                                 TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_NOHSCROLL,
+                             m_frame.GetTreeLayout(), IDC_UPDATE_TREE);
     if (!m_hWnd)
         return false;
     // Check boxes set as a style change before the first row, so the tree
     // makes its check images now and never resets the rows' states later.
     SetWindowLongPtrW(m_hWnd, GWL_STYLE, GetWindowLongPtrW(m_hWnd, GWL_STYLE) | TVS_CHECKBOXES);
     SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(hTreeFont), FALSE);
-    m_imlTree.Reset(LoadImageStrip(kWhite));
+    m_imlTree.Reset(LoadListImages(kWhite));
     SendMessageW(m_hWnd, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(m_imlTree.Get()));
     SendMessageW(m_hWnd, TVM_SETBKCOLOR, 0, kWhite);
     SetWindowSubclass(m_hWnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-
-    m_rcScroll = {left, m_rcTree.bottom, right - GetSystemMetrics(SM_CXVSCROLL), bottom};
-    m_hScrollBar = CreateChild(hParent, L"SCROLLBAR", WS_VISIBLE | WS_DISABLED | SBS_HORZ,
-                               m_rcScroll, IDC_LIST_SCROLL);
-
-    m_hToolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                 WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hParent, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
-    TTTOOLINFOW tool = {};
-    tool.cbSize = sizeof(tool);
-    tool.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
-    tool.hwnd = m_hWnd;
-    tool.uId = reinterpret_cast<UINT_PTR>(m_hWnd);
-    m_strTipText = L"whatever";
-    tool.lpszText = m_strTipText.data();
-    SendMessageW(m_hToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    SendMessageW(m_hToolTip, TTM_SETMAXTIPWIDTH, 0, kTipMaxWidth);
-    SendMessageW(m_hToolTip, TTM_SETTIPTEXTCOLOR, RGB(0, 0, 0), 0);
-    SendMessageW(m_hToolTip, TTM_ACTIVATE, TRUE, 0);
-
-    UpdateScrollBar();
+    m_frame.AttachTree(m_hWnd);
+    m_tip.Create(hParent, m_hWnd);
     return true;
 }
 
@@ -137,61 +50,15 @@ bool CUpdateTree::Create(HWND hParent, const RECT& rcFrame, HFONT hHeaderFont, H
 
 int CUpdateTree::InsertColumn(int nIndex, const wchar_t* pszCaption, int nAlignment, int nWidth)
 {
-    std::wstring caption = pszCaption ? pszCaption : L"";
-    HDITEMW item = {};
-    item.mask = HDI_TEXT | HDI_FORMAT;
-    item.pszText = caption.data();
-    item.cchTextMax = static_cast<int>(caption.size());
-    item.fmt = HDF_STRING | (nAlignment == kAlignRight    ? HDF_RIGHT
-                             : nAlignment == kAlignCentre ? HDF_CENTER
-                                                          : HDF_LEFT);
-    if (nWidth != -1)
-    {
-        item.mask |= HDI_WIDTH;
-        item.cxy = nWidth;
-    }
-    int index = static_cast<int>(
-        SendMessageW(m_hHeader, HDM_INSERTITEMW, nIndex, reinterpret_cast<LPARAM>(&item)));
-    if (index >= 0)
-        ++m_nColumns;
-    RecalcTotalWidth();
+    int index = m_frame.InsertColumn(nIndex, pszCaption, nAlignment, nWidth);
     SendMessageW(m_hWnd, TVM_SETBKCOLOR, 0, kWhite);
     return index;
 }
 
-int CUpdateTree::GetColumnWidth(int nColumn) const
-{
-    HDITEMW item = {};
-    item.mask = HDI_WIDTH;
-    return GetHeaderItem(m_hHeader, nColumn, item) ? item.cxy : 0;
-}
-
-int CUpdateTree::GetColumnAlignment(int nColumn) const
-{
-    HDITEMW item = {};
-    item.mask = HDI_FORMAT;
-    if (!GetHeaderItem(m_hHeader, nColumn, item))
-        return kAlignLeft;
-    switch (item.fmt & HDF_JUSTIFYMASK)
-    {
-    case HDF_RIGHT: return kAlignRight;
-    case HDF_CENTER: return kAlignCentre;
-    default: return kAlignLeft;
-    }
-}
-
-void CUpdateTree::RecalcTotalWidth()
-{
-    m_nTotalWidth = 0;
-    for (int column = 0; column < m_nColumns; ++column)
-        m_nTotalWidth += GetColumnWidth(column);
-}
-
 void CUpdateTree::OnHeaderItemChanged()
 {
-    RecalcTotalWidth();
     InvalidateRect(m_hWnd, nullptr, FALSE);
-    UpdateScrollBar();
+    m_frame.OnHeaderItemChanged();
 }
 
 // --- Rows ------------------------------------------------------------------
@@ -215,7 +82,7 @@ HTREEITEM CUpdateTree::AddItem(const wchar_t* pszText, int nImage, int nSelected
         return nullptr;
     record.release();
     ++m_nItems;
-    UpdateScrollBar();
+    m_frame.UpdateScrollBar();
     return item;
 }
 
@@ -270,26 +137,31 @@ void CUpdateTree::DeleteItem(HTREEITEM hItem)
         delete record;
     m_nItems -= static_cast<int>(records.size());
     m_hLastItem = nullptr;
-    HideDescriptionTip();
-    UpdateScrollBar();
+    m_tip.Hide();
+    m_frame.UpdateScrollBar();
 }
 
 void CUpdateTree::DeleteAllItems()
 {
     SendMessageW(m_hWnd, WM_SETREDRAW, FALSE, 0);
     HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    DeleteEveryRow();
+    m_hLastItem = nullptr;
+    m_tip.Hide();
+    SetCursor(previous);
+    SendMessageW(m_hWnd, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(m_hWnd, nullptr, FALSE);
+    m_frame.UpdateScrollBar();
+}
+
+void CUpdateTree::DeleteEveryRow()
+{
     std::vector<CColumnText*> records;
     CollectRecords(TreeView_GetRoot(m_hWnd), records);
     TreeView_DeleteAllItems(m_hWnd);
     for (CColumnText* record : records)
         delete record;
     m_nItems = 0;
-    m_hLastItem = nullptr;
-    HideDescriptionTip();
-    SetCursor(previous);
-    SendMessageW(m_hWnd, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(m_hWnd, nullptr, FALSE);
-    UpdateScrollBar();
 }
 
 UINT CUpdateTree::GetCheckState(HTREEITEM hItem) const
@@ -312,13 +184,13 @@ void CUpdateTree::SetCheckState(HTREEITEM hItem, UINT nState)
 void CUpdateTree::Expand(HTREEITEM hItem, UINT nCode)
 {
     TreeView_Expand(m_hWnd, hItem, nCode);
-    CheckVScrollChange();
+    m_frame.CheckVScrollChange();
 }
 
 void CUpdateTree::EnsureVisible(HTREEITEM hItem)
 {
     TreeView_EnsureVisible(m_hWnd, hItem);
-    CheckVScrollChange();
+    m_frame.CheckVScrollChange();
 }
 
 bool CUpdateTree::GetLabelRect(HTREEITEM hItem, RECT& rect) const
@@ -354,14 +226,27 @@ LRESULT CALLBACK CUpdateTree::SubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, 
     {
         RemoveWindowSubclass(hWnd, SubclassProc, kSubclassId);
         self->m_hWnd = nullptr;
+        self->m_frame.DetachTree();
         return DefSubclassProc(hWnd, uMsg, wParam, lParam);
     }
     LRESULT result = self->OnMessage(uMsg, wParam, lParam);
-    // Whatever the message did to the rows, the drawing thread learns where
-    // the busy row now is.
-    if (self->m_hBusyItem && !self->m_bPublishing)
-        self->PublishBusyRow();
+    self->AfterMessage();
     return result;
+}
+
+// Whatever the message did to the rows (a wheel turn, a key, an expanded or
+// deleted row), the drawing thread learns where the busy row now is and the
+// tooltip follows the row under the mouse. The queries this makes come back
+// through here and are let pass.
+void CUpdateTree::AfterMessage()
+{
+    if (m_bInAfterMessage || !m_hWnd)
+        return;
+    m_bInAfterMessage = true;
+    if (m_hBusyItem)
+        m_busy.SetRowTop(BusyRowTop());
+    m_tip.OnRowsMoved(GetColumnWidth(0));
+    m_bInAfterMessage = false;
 }
 
 LRESULT CUpdateTree::OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
@@ -398,14 +283,14 @@ LRESULT CUpdateTree::OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
             return DefSubclassProc(m_hWnd, WM_LBUTTONDOWN, wParam, lParam);
         // The tree expands or collapses the row now.
         LRESULT result = DefSubclassProc(m_hWnd, uMsg, wParam, lParam);
-        CheckVScrollChange();
+        m_frame.CheckVScrollChange();
         return result;
     }
     case WM_KEYDOWN:
     {
         LRESULT result = DefSubclassProc(m_hWnd, uMsg, wParam, lParam);
         m_hLastItem = TreeView_GetSelection(m_hWnd);
-        CheckVScrollChange();
+        m_frame.CheckVScrollChange();
         return result;
     }
     case WM_TIMER:
@@ -416,13 +301,14 @@ LRESULT CUpdateTree::OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_MOUSEMOVE:
-        if (OnMouseMove(lParam))
+        if (m_tip.OnMouseMove(lParam, GetColumnWidth(0)))
             return 0;
         break;
     case WM_MOUSELEAVE:
-        m_bTrackingLeave = false;
-        m_lLastMousePos = -1;
-        HideDescriptionTip();
+        m_tip.OnMouseLeave();
+        break;
+    case WM_SETFONT:
+        m_hBoldFont.Reset();
         break;
     case WM_DESTROY:
         OnDestroy();
@@ -433,24 +319,13 @@ LRESULT CUpdateTree::OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 
 void CUpdateTree::OnDestroy()
 {
-    if (!IsIdle())
-    {
-        EndAnimationThread(false);
-        m_hBusyItem = nullptr;
-        InterlockedExchange(&m_bIdle, 1);
-    }
+    m_busy.Stop(false, true);
+    m_hBusyItem = nullptr;
     if (m_uExpandTimer)
         KillTimer(m_hWnd, m_uExpandTimer);
     m_uExpandTimer = 0;
-    std::vector<CColumnText*> records;
-    CollectRecords(TreeView_GetRoot(m_hWnd), records);
-    TreeView_DeleteAllItems(m_hWnd);
-    for (CColumnText* record : records)
-        delete record;
-    m_nItems = 0;
-    if (m_hToolTip)
-        DestroyWindow(m_hToolTip);
-    m_hToolTip = nullptr;
+    DeleteEveryRow();
+    m_tip.Destroy();
 }
 
 // --- Painting --------------------------------------------------------------
@@ -484,9 +359,8 @@ void CUpdateTree::Paint(HDC hdc, const RECT& rcClient)
     FillRect(hdc, &rcClient, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     DefSubclassProc(m_hWnd, WM_PAINT, reinterpret_cast<WPARAM>(hdc), 0);
     PaintRows(hdc, rcClient);
-    RECT label;
-    if (m_hBusyItem && GetLabelRect(m_hBusyItem, label) && BusyRowInPlace(label.top))
-        DrawBusyIndicator(hdc, InterlockedCompareExchange(&m_nFrame, 0, 0));
+    if (m_hBusyItem)
+        m_busy.Paint(hdc, BusyRowTop());
 }
 
 HFONT CUpdateTree::GetTreeFont() const
@@ -495,9 +369,25 @@ HFONT CUpdateTree::GetTreeFont() const
     return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
+HFONT CUpdateTree::GetRowFont(const CColumnText& record)
+{
+    if (!record.m_bBold)
+        return GetTreeFont();
+    if (!m_hBoldFont)
+    {
+        LOGFONTW face = {};
+        GetObjectW(GetTreeFont(), sizeof(face), &face);
+        face.lfWeight = FW_BOLD;
+        m_hBoldFont.Reset(CreateFontIndirectW(&face));
+    }
+    return m_hBoldFont ? m_hBoldFont.Get() : GetTreeFont();
+}
+
 void CUpdateTree::PaintRows(HDC hdc, const RECT& rcClient)
 {
     const int firstWidth = GetColumnWidth(0);
+    const int columns = m_frame.GetColumnCount();
+    const int totalWidth = GetTotalWidth();
     HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     RECT beyond = {firstWidth, rcClient.top, rcClient.right, rcClient.bottom};
     FillRect(hdc, &beyond, white);
@@ -514,18 +404,13 @@ void CUpdateTree::PaintRows(HDC hdc, const RECT& rcClient)
         RECT label;
         if (!GetLabelRect(item, label) || label.top >= rcClient.bottom)
             break;
-        int start = RowTextStart(label.left, firstWidth, m_nColumns);
-        rows.push_back({item, {start, label.top, m_nTotalWidth, label.bottom}});
+        int start = RowTextStart(label.left, firstWidth, columns);
+        rows.push_back({item, {start, label.top, totalWidth, label.bottom}});
         FillRect(hdc, &rows.back().rcText, white);
     }
 
-    LOGFONTW face = {};
-    GetObjectW(GetTreeFont(), sizeof(face), &face);
-    CGdiObject<HFONT> normal(CreateFontIndirectW(&face));
-    face.lfWeight = FW_BOLD;
-    CGdiObject<HFONT> bold(CreateFontIndirectW(&face));
     CGdiObject<HBRUSH> selection(CreateSolidBrush(kSelectionColour));
-    HGDIOBJ previousFont = SelectObject(hdc, normal.Get());
+    HGDIOBJ previousFont = SelectObject(hdc, GetTreeFont());
     int previousMode = SetBkMode(hdc, TRANSPARENT);
     COLORREF previousColour = GetTextColor(hdc);
 
@@ -545,10 +430,10 @@ void CUpdateTree::PaintRows(HDC hdc, const RECT& rcClient)
         {
             SetTextColor(hdc, record->m_crText);
         }
-        SelectObject(hdc, record->m_bBold ? bold.Get() : normal.Get());
+        SelectObject(hdc, GetRowFont(*record));
         const int textLeft = row.rcText.left + 2;
         int columnLeft = 0;
-        for (int column = 0; column < m_nColumns; ++column)
+        for (int column = 0; column < columns; ++column)
         {
             int width = GetColumnWidth(column);
             if (column == 0)
@@ -592,7 +477,7 @@ void CUpdateTree::OnButtonDown(LPARAM lParam)
     m_hLastItem = HitTest(point, &m_uLastHitFlags);
     if (m_hLastItem && (m_uLastHitFlags & (TVHT_ONITEM | TVHT_ONITEMINDENT | TVHT_ONITEMRIGHT)))
         TreeView_SelectItem(m_hWnd, m_hLastItem);
-    HideDescriptionTip();
+    m_tip.Hide();
 }
 
 void CUpdateTree::OnButtonUp(LPARAM lParam)
@@ -608,7 +493,7 @@ bool CUpdateTree::OnDoubleClick(LPARAM lParam)
 {
     SetFocus(m_hWnd);
     OnButtonDown(lParam);
-    return m_nColumns == 0 || GET_X_LPARAM(lParam) < GetColumnWidth(0);
+    return m_frame.GetColumnCount() == 0 || GET_X_LPARAM(lParam) < GetColumnWidth(0);
 }
 
 void CUpdateTree::OnClick()
@@ -623,187 +508,9 @@ void CUpdateTree::OnClick()
 
 void CUpdateTree::OnExpandTimer()
 {
-    if (!CheckVScrollChange())
+    if (!m_frame.CheckVScrollChange())
         return;
     KillTimer(m_hWnd, m_uExpandTimer);
     m_uExpandTimer = 0;
 }
 
-bool CUpdateTree::CheckVScrollChange()
-{
-    bool hasVScroll = HasVScroll();
-    if (hasVScroll == m_bHadVScroll)
-        return false;
-    m_bHadVScroll = hasVScroll;
-    UpdateScrollBar();
-    return true;
-}
-
-bool CUpdateTree::OnMouseMove(LPARAM lParam)
-{
-    if (lParam == m_lLastMousePos)
-        return true;
-    m_lLastMousePos = lParam;
-    if (!m_bTrackingLeave)
-    {
-        TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, m_hWnd, 0};
-        m_bTrackingLeave = TrackMouseEvent(&track) != FALSE;
-    }
-    POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    UINT flags = 0;
-    HTREEITEM item = HitTest(point, &flags);
-    const int firstWidth = GetColumnWidth(0);
-    std::wstring description;
-    if (item && (flags & TVHT_ONITEMRIGHT) && point.x < firstWidth && m_fnDescription)
-        description = m_fnDescription(item);
-    if (description.empty())
-    {
-        HideDescriptionTip();
-        return false;
-    }
-    if (item == m_hTipItem)
-        return false;
-
-    m_hTipItem = item;
-    m_strTipText = description;
-    TTTOOLINFOW tool = {};
-    tool.cbSize = sizeof(tool);
-    tool.hwnd = m_hWnd;
-    tool.uId = reinterpret_cast<UINT_PTR>(m_hWnd);
-    tool.lpszText = m_strTipText.data();
-    SendMessageW(m_hToolTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-    RECT row = {};
-    TreeView_GetItemRect(m_hWnd, item, &row, TRUE);
-    POINT at = {firstWidth, row.bottom};
-    ClientToScreen(m_hWnd, &at);
-    SendMessageW(m_hToolTip, TTM_TRACKPOSITION, 0, MAKELPARAM(at.x, at.y));
-    SendMessageW(m_hToolTip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
-    return false;
-}
-
-void CUpdateTree::SetDescriptionSource(std::function<std::wstring(HTREEITEM)> descriptionOf)
-{
-    m_fnDescription = std::move(descriptionOf);
-}
-
-void CUpdateTree::HideDescriptionTip()
-{
-    if (!m_hTipItem || !m_hToolTip)
-        return;
-    m_hTipItem = nullptr;
-    TTTOOLINFOW tool = {};
-    tool.cbSize = sizeof(tool);
-    tool.hwnd = m_hWnd;
-    tool.uId = reinterpret_cast<UINT_PTR>(m_hWnd);
-    SendMessageW(m_hToolTip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
-}
-
-// --- Horizontal scrolling --------------------------------------------------
-// The rows scroll by moving the tree window left of its place inside the
-// frame, widened by as much and clipped by a window region to its place:
-// the tree's own hit tests then match what the user sees.
-
-bool CUpdateTree::HasVScroll() const
-{
-    return (GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_VSCROLL) != 0;
-}
-
-int CUpdateTree::VisibleWidth() const
-{
-    return (m_rcTree.right - m_rcTree.left) - (HasVScroll() ? GetSystemMetrics(SM_CXVSCROLL) : 0);
-}
-
-void CUpdateTree::UpdateScrollBar()
-{
-    if (!m_hWnd || !m_hScrollBar)
-        return;
-    // Showing or hiding the bar changes the tree's height, which may bring
-    // or take its vertical bar and so the visible width: lay out again once.
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        const bool hadVScroll = HasVScroll();
-        const int visible = VisibleWidth();
-        SCROLLINFO info = {};
-        info.cbSize = sizeof(info);
-        info.fMask = SIF_RANGE | SIF_POS;
-        if (visible < m_nTotalWidth)
-        {
-            info.nMax = m_nTotalWidth - visible;
-            info.nPos = std::min(-m_nScrollOffset, std::max(0, info.nMax - 1));
-            SetScrollInfo(m_hScrollBar, SB_CTL, &info, TRUE);
-            MoveWindowTo(m_hScrollBar, m_rcScroll.left, m_rcScroll.top, visible,
-                         m_rcScroll.bottom - m_rcScroll.top);
-            EnableWindow(m_hScrollBar, TRUE);
-            ShowWindow(m_hScrollBar, SW_SHOWNA);
-            ApplyScrollOffset(-info.nPos, m_rcTree.bottom);
-        }
-        else
-        {
-            SetScrollInfo(m_hScrollBar, SB_CTL, &info, TRUE);
-            EnableWindow(m_hScrollBar, FALSE);
-            ShowWindow(m_hScrollBar, SW_HIDE);
-            ApplyScrollOffset(0, m_rcScroll.bottom);
-        }
-        if (HasVScroll() == hadVScroll)
-            break;
-    }
-    m_bHadVScroll = HasVScroll();
-}
-
-void CUpdateTree::OnHScroll(int nRequest, int nThumb)
-{
-    SCROLLINFO info = {};
-    info.cbSize = sizeof(info);
-    info.fMask = SIF_ALL;
-    if (!GetScrollInfo(m_hScrollBar, SB_CTL, &info))
-        return;
-    int limit = info.nMax - std::max(static_cast<int>(info.nPage) - 1, 0);
-    int position = NextScrollPosition(nRequest, info.nPos, nThumb, limit, VisibleWidth());
-    if (position < 0 || position == -m_nScrollOffset)
-        return;
-    SetScrollPos(m_hScrollBar, SB_CTL, position, TRUE);
-    ApplyScrollOffset(-position, m_rcTree.bottom);
-}
-
-// Places a window that is wider than its place, nOffset pixels left of it,
-// with a window region that shows only its place. Region and position change
-// in the order that keeps every moment inside the place.
-void CUpdateTree::PlaceClipped(HWND hWnd, const RECT& rcPlace, int nOffset, int nWidth, int nHeight)
-{
-    RECT current;
-    GetWindowRect(hWnd, &current);
-    MapWindowPoints(nullptr, m_hParent, reinterpret_cast<POINT*>(&current), 2);
-    const int left = rcPlace.left + nOffset;
-    HRGN region = nOffset ? CreateRectRgn(-nOffset, 0, -nOffset + (rcPlace.right - rcPlace.left),
-                                          nHeight)
-                          : nullptr;
-    const bool regionFirst = left < current.left;
-    if (regionFirst)
-        SetWindowRgn(hWnd, region, TRUE);
-    MoveWindowTo(hWnd, left, rcPlace.top, nWidth, nHeight);
-    if (!regionFirst)
-        SetWindowRgn(hWnd, region, TRUE);
-}
-
-void CUpdateTree::ApplyScrollOffset(int nOffset, int nTreeBottom)
-{
-    const int treeHeight = nTreeBottom - m_rcTree.top;
-    RECT current;
-    GetWindowRect(m_hWnd, &current);
-    if (nOffset != m_nScrollOffset || current.bottom - current.top != treeHeight)
-    {
-        m_nScrollOffset = nOffset;
-        PlaceClipped(m_hWnd, m_rcTree, nOffset, (m_rcTree.right - m_rcTree.left) - nOffset,
-                     treeHeight);
-        InvalidateRect(m_hWnd, nullptr, FALSE);
-    }
-
-    const int right = nOffset ? ScrolledHeaderWidth(m_nFrameWidth, VisibleWidth(), m_nTotalWidth)
-                              : m_rcHeader.right - m_rcHeader.left;
-    if (nOffset == m_nHeaderOffset && right == m_nHeaderRight)
-        return;
-    m_nHeaderOffset = nOffset;
-    m_nHeaderRight = right;
-    PlaceClipped(m_hHeader, m_rcHeader, nOffset, right - nOffset,
-                 m_rcHeader.bottom - m_rcHeader.top);
-}

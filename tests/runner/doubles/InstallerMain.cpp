@@ -3,7 +3,8 @@
 // KESTREL_RECORD_HOLD names an existing event, it first waits for that event
 // and ends without a record when it is not set within 20 seconds, so a test
 // can see whether its starter waited for it or kept its messages flowing.
-// It exits with 0, or with N when its arguments hold "exit=N".
+// With "hold" in its arguments it waits as HoldWhileAsked says. It exits
+// with 0, or with N when its arguments hold "exit=N".
 #include <windows.h>
 
 #include <cwchar>
@@ -26,8 +27,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
                 return 4;
         }
     }
-    RecordStart();
     const std::wstring arguments = GetArguments();
+    if (arguments.find(L"hold") != std::wstring::npos)
+        HoldWhileAsked();
+    RecordStart();
     size_t exit = arguments.find(L"exit=");
     return exit == std::wstring::npos ? 0 : static_cast<int>(wcstoul(arguments.c_str() + exit + 5, nullptr, 10));
 }

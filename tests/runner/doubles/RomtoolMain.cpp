@@ -1,7 +1,8 @@
 // Stands in for the BIOS flashing utility "Romtool.exe": records how it was
-// started, then leaves the verdict that the image file asks for under
-// HKLM "SOFTWARE\VEXA\PELM60\BIOSFLASH": "dword N" writes `Error Code` as
-// REG_DWORD N, "text T" writes it as REG_SZ T, "none" writes nothing.
+// started, holds when asked (HoldWhileAsked), then leaves the verdict that
+// the image file asks for under HKLM "SOFTWARE\VEXA\PELM60\BIOSFLASH":
+// "dword N" writes `Error Code` as REG_DWORD N, "text T" writes it as
+// REG_SZ T, "none" writes nothing.
 #include <windows.h>
 
 #include <cstdlib>
@@ -51,9 +52,13 @@ void WriteVerdict(const std::string& order)
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     RecordStart();
-    // The image is everything before the utility's " -NoRebootMsg".
+    HoldWhileAsked();
+    // The image is everything before the utility's " -NoRebootMsg", without
+    // the quotes around it.
     std::wstring arguments = GetArguments();
-    size_t option = arguments.find(L" -NoRebootMsg");
-    WriteVerdict(ReadImage(arguments.substr(0, option)));
+    std::wstring image = arguments.substr(0, arguments.find(L" -NoRebootMsg"));
+    if (image.size() >= 2 && image.front() == L'"' && image.back() == L'"')
+        image = image.substr(1, image.size() - 2);
+    WriteVerdict(ReadImage(image));
     return 0;
 }

@@ -63,3 +63,17 @@ void RecordStart()
     WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
     CloseHandle(file);
 }
+
+void HoldWhileAsked()
+{
+    const std::wstring release = ReadEnvironment(L"KESTREL_HOLD_FILE");
+    if (release.empty())
+        return;
+    HANDLE running = CreateFileW((release + L".running").c_str(), GENERIC_WRITE, 0, nullptr,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (running != INVALID_HANDLE_VALUE)
+        CloseHandle(running);
+    for (int tries = 0; tries < 1200 && GetFileAttributesW(release.c_str()) == INVALID_FILE_ATTRIBUTES;
+         ++tries)
+        Sleep(100);
+}

@@ -10,3 +10,8 @@ std::wstring GetArguments();
 // Appends "program|arguments|working folder|CURDIR" (UTF-8) and a line end.
 // Several doubles may append to the same file one after the other.
 void RecordStart();
+
+// When KESTREL_HOLD_FILE names a file F: creates F + ".running", then waits
+// until F exists (at most two minutes), so that a test can act while the
+// double runs and then let it end.
+void HoldWhileAsked();
