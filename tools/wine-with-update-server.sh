@@ -4,8 +4,9 @@
 # that has nothing but loopback and a mount namespace of their own:
 # - Wine runs in a private copy of $WINEPREFIX, so that its wineserver
 #   starts inside these namespaces;
-# - the folder "Temp" beside the program is a 2 MiB tmpfs, so that a test
-#   can fill the disk;
+# - the program runs from a copy on a tmpfs with 2 MiB free beside it, so
+#   that its "Temp" folder (an ordinary folder the updater makes, which it
+#   takes only when it is not a mount point or link) can fill the disk;
 # - an Xvfb display of its own shows the windows a test opens (WinINet's
 #   authentication dialog, test windows);
 # - the server serves a fresh folder on 127.0.0.1. The test finds its address
@@ -29,15 +30,18 @@ SERVER_PIDS=""
 xvfb_pid=""
 cleanup() {
     WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+    umount "$work/disk" 2>/dev/null || true
     for pid in $SERVER_PIDS $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 "$(dirname "$0")/copy-prefix.sh" "$WINEPREFIX" "$work/prefix"
-temp="$(dirname "$program")/Temp"
-mkdir -p "$temp"
-mount -t tmpfs -o size=2m kestrel-temp "$temp"
+disk="$work/disk"
+mkdir "$disk"
+mount -t tmpfs -o size=$(( $(stat -c %s "$program") + 2 * 1024 * 1024 )) kestrel-temp "$disk"
+cp "$program" "$disk/"
+program="$disk/$(basename "$program")"
 
 mkdir "$work/root"
 sandbox_start_server "$work/root" "$work/requests"

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "AccessReadBack.h"
 #include "TestFiles.h"
 #include "UniqueHandle.h"
 
@@ -93,6 +95,11 @@ TEST_P(ProtectedDirectoryTest, FileInUseKeepsItsFoldersAndEverythingElseGoes)
     }
 
     EXPECT_TRUE(PathExists(held));
+    // What stays is the attacker's chance to swap or plant files: nobody but
+    // administrators may write to it or to a folder above it.
+    for (const std::wstring& kept : {held, m_scratch.File(L"Temp\\5\\drv"),
+                                     m_scratch.File(L"Temp\\5"), root})
+        EXPECT_EQ(OtherWriters(kept), std::vector<std::wstring>()) << Narrow(kept);
     EXPECT_FALSE(PathExists(m_scratch.File(L"Temp\\5\\drv\\other.inf")));
     EXPECT_FALSE(PathExists(m_scratch.File(L"Temp\\5\\setup.exe")));
     EXPECT_FALSE(PathExists(m_scratch.File(L"Temp\\7")));
@@ -103,8 +110,31 @@ TEST_P(ProtectedDirectoryTest, FileInUseKeepsItsFoldersAndEverythingElseGoes)
     EXPECT_FALSE(PathExists(root));
 }
 
-// Wine keeps no access list on files, so only the results are visible here:
-// the world group's name resolves, an unknown account does not.
+// A user links a system file into the tree, hoping the removal opens it up
+// for everyone: the file keeps its attributes, owner and access list, and
+// only the linked name goes.
+TEST_P(ProtectedDirectoryTest, HardLinkedFileOutsideIsNotChanged)
+{
+    const std::wstring root = Folder(L"Temp");
+    Folder(L"Temp\\5");
+    const std::wstring system =
+        File(L"system.dat", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    const std::wstring linked = m_scratch.File(L"Temp\\5\\setup.dat");
+    ASSERT_TRUE(CreateHardLinkW(linked.c_str(), system.c_str(), nullptr));
+    const DWORD attributesBefore = GetFileAttributesW(system.c_str());
+    ASSERT_TRUE(attributesBefore & FILE_ATTRIBUTE_READONLY);
+    const std::wstring accessBefore = ReadAccessText(system);
+    ASSERT_FALSE(accessBefore.empty());
+
+    GetParam()(root);
+
+    EXPECT_EQ(GetFileAttributesW(system.c_str()), attributesBefore);
+    EXPECT_EQ(ReadAccessText(system), accessBefore);
+    EXPECT_EQ(ReadFileBytes(system), "data");
+}
+
+// The results of granting by name: the world group's name resolves, an
+// unknown account does not.
 TEST(ProtectedEntryAccess, GrantFullAccessNeedsAnAccountThatResolves)
 {
     CTempFolder scratch;

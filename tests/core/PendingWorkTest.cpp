@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sddl.h>
+
 #include <string>
 #include <vector>
 
+#include "AccessReadBack.h"
+#include "HistoryLog.h"
+#include "HistoryLogReader.h"
+#include "PendingWorkSeal.h"
+#include "ProtectedAccess.h"
 #include "SampleDocuments.h"
 #include "TestFiles.h"
 #include "UniqueHandle.h"
@@ -83,8 +90,18 @@ TEST_F(PendingWorkTest, SmallFileHasExactlyTheseBytes)
 
     ASSERT_TRUE(WritePendingWork(m_program.Path().c_str(), L"P1", m_written));
 
-    EXPECT_EQ(ReadFileBytes(ProcessXml()), "\xFF\xFE" + Utf16Bytes(kSamplePendingWork));
+    // The seal comes last before the closing line, over every byte before it.
+    const std::wstring sample = kSamplePendingWork;
+    const std::string sealed =
+        "\xFF\xFE" + Utf16Bytes(sample.substr(0, sample.size() - wcslen(L"</product>\r\n")));
+    const std::string mac =
+        HmacSha256Hex(GetPendingWorkKey(), sealed.data(), static_cast<DWORD>(sealed.size()));
+    ASSERT_EQ(mac.size(), 64u);
+    EXPECT_EQ(ReadFileBytes(ProcessXml()),
+              sealed + Utf16Bytes("<seal hmac-sha256=\"" + mac + "\"/>\r\n</product>\r\n"));
     EXPECT_FALSE(PathExists(m_program.File(L"process.xml.tmp")));
+    // The tray agent reads it unelevated; nobody else may change it.
+    EXPECT_EQ(OtherWriters(ProcessXml()), std::vector<std::wstring>());
 }
 
 TEST_F(PendingWorkTest, OptionalLinesOnlyForWhatIsSet)
@@ -217,10 +234,7 @@ TEST_F(PendingWorkTest, TextsTooLongForTheirLineAreCutWithoutBreakingMarkup)
         EXPECT_TRUE(pairs) << i;
     }
 
-    std::wstring file = L"\xFEFF" + text;
-    m_program.WriteBytes(L"process.xml",
-                         std::string(reinterpret_cast<const char*>(file.data()),
-                                     file.size() * sizeof(wchar_t)));
+    m_program.WriteBytes(L"process.xml", SealPendingWork(text, GetPendingWorkKey()));
     CUpdateCatalogue read;
     BOOL found = FALSE;
     ASSERT_TRUE(LoadPendingWork(m_program.Path().c_str(), L"P1", read, found));
@@ -249,9 +263,95 @@ TEST_F(PendingWorkTest, LoadReportsWhetherTheFileExistsAndHasItems)
     EXPECT_TRUE(found);
     EXPECT_TRUE(read.m_aUpdateItem.empty());
 
-    m_program.WriteBytes(L"process.xml", "<product name=\"P1\"");  // torn by hand
+    // A sealed file that does not parse yields no items.
+    const std::string torn = Utf16Bytes("<product name=\"P1\"");
+    m_program.WriteBytes(L"process.xml", torn + PendingWorkSeal(torn, GetPendingWorkKey()));
     EXPECT_FALSE(LoadPendingWork(m_program.Path().c_str(), L"P1", read, found));
     EXPECT_TRUE(found);
+}
+
+// Anyone who can write the program folder tries to have commands run as
+// administrator at the next start.
+TEST_F(PendingWorkTest, FileWithoutAValidSealIsDeletedWithOneRecord)
+{
+    UpdateItem* item = NewItem(kItemTypeDriver, L"Audio Driver", 3);
+    CopyBounded(item->szExecute, L"setup.exe -s");
+    UpdateItemArray items{item};
+    const std::wstring text = FormatPendingWork(L"P1", 0, kEnglish, items);
+    ClearUpdateItemArray(items);
+    const std::string key = GetPendingWorkKey();
+    const std::string sound = SealPendingWork(text, key);
+    ASSERT_FALSE(sound.empty());
+    std::string changed = sound;
+    const std::string command = Utf16Bytes("setup.exe");
+    changed.replace(changed.find(command), command.size(), Utf16Bytes("evil0.exe"));
+
+    const struct
+    {
+        const char* name;
+        std::string file;
+    } forged[] = {
+        {"unsealed, as an older version wrote it", "\xFF\xFE" + Utf16Bytes(text)},
+        {"sealed with another key", SealPendingWork(text, std::string(32, 'k'))},
+        {"a command changed after sealing", changed},
+        {"an item added after the seal",
+         sound + Utf16Bytes("<item name=\"x\"><index>9</index></item>")},
+        {"empty", ""},
+    };
+    for (const auto& c : forged)
+    {
+        SCOPED_TRACE(c.name);
+        CTempFolder program;
+        const std::wstring temp = program.File(L"Temp");
+        ASSERT_TRUE(CreateProtectedFolder(temp.c_str()));
+        ASSERT_TRUE(CreateProtectedFolder((temp + L"\\3").c_str()));
+        program.WriteBytes(L"Temp\\3\\Audio.zip", "zip");
+        program.WriteBytes(L"process.xml", c.file);
+
+        CUpdateCatalogue read;
+        BOOL found = TRUE;
+        EXPECT_FALSE(LoadPendingWork(program.Path().c_str(), L"P1", read, found));
+        EXPECT_FALSE(found);
+        EXPECT_TRUE(read.m_aUpdateItem.empty());
+        EXPECT_FALSE(PathExists(program.File(L"process.xml")));
+        EXPECT_FALSE(PathExists(temp));
+        std::vector<HistoryRecord> records;
+        ASSERT_TRUE(LoadHistoryRecords(program.File(kHistoryLogName).c_str(), records));
+        // The text comes from the program's string table (the end-to-end
+        // scenario reads it); here only the record itself is there.
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].lStatus, 0);
+        EXPECT_EQ(records[0].lType, 0);
+        EXPECT_TRUE(records[0].strName.empty());
+    }
+}
+
+TEST_F(PendingWorkTest, TempThatOthersCouldWriteIsRemovedAtStartAndOursStays)
+{
+    m_written.m_aUpdateItem.push_back(NewItem(kItemTypeDriver, L"LAN Driver", 3));
+    ASSERT_TRUE(WritePendingWork(m_program.Path().c_str(), L"P1", m_written));
+    const std::wstring temp = m_program.File(L"Temp");
+    ASSERT_TRUE(CreateProtectedFolder(temp.c_str()));
+    ASSERT_TRUE(CreateProtectedFolder((temp + L"\\3").c_str()));
+    const std::wstring package = m_program.WriteBytes(L"Temp\\3\\LAN.zip", "zip");
+
+    CUpdateCatalogue read;
+    BOOL found = FALSE;
+    EXPECT_TRUE(LoadPendingWork(m_program.Path().c_str(), L"P1", read, found));
+    EXPECT_TRUE(PathExists(package));
+
+    // Left open to the world (and, where the platform keeps it, to Users),
+    // as an older version or a user would leave it.
+    PSECURITY_DESCRIPTOR open = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:(A;OICI;FA;;;BA)(A;OICI;FA;;;BU)(A;OICI;FA;;;WD)", SDDL_REVISION_1, &open, nullptr));
+    ASSERT_TRUE(SetFileSecurityW(temp.c_str(), DACL_SECURITY_INFORMATION, open));
+    LocalFree(open);
+    CUpdateCatalogue again;
+    EXPECT_TRUE(LoadPendingWork(m_program.Path().c_str(), L"P1", again, found));
+    EXPECT_FALSE(PathExists(temp));
+    // The sealed file still names its items; their packages are gone.
+    EXPECT_EQ(again.m_aUpdateItem.size(), 1u);
 }
 
 TEST_F(PendingWorkTest, AFailedWriteLeavesThePreviousFileWhole)

@@ -11,7 +11,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kestrel_e2e import SHARED_KEY, run_scenarios  # noqa: E402
-from test_update_restart import REBOOT, choose_all_and_start, restart_and_resume  # noqa: E402
+from test_update_restart import (REBOOT, choose_all_and_start, restart_and_resume,  # noqa: E402
+                                 run_until_restart)
 from test_update_run import (CHOOSE, COMPLETED, FAMILY_FOLDER, MODEL,  # noqa: E402
                              PRESS_OK, PRIVATE_VERSION, bench, item, requested,
                              start_and_connect)
@@ -62,18 +63,7 @@ class UpdateIntegrityTest(unittest.TestCase):
 
     def test_a_package_changed_during_the_restart_is_not_run(self):
         with bench("integrity_resume") as (files, m, server):
-            files.add_index(
-                item("Vexa Notes", "AP", "2.0", "Apps/Notes.zip", 1, "Vexa Notes 2.0",
-                     reboot=True),
-                item("KB900", "Hotfix", "1", "Fixes/KB900.zip", 2, "Hotfix KB900"))
-            files.add_installer_package("Apps/Notes.zip")
-            files.add_installer_package("Fixes/KB900.zip")
-            install_applications(m, {"Vexa Notes": "1.0"})
-
-            run, window = start_and_connect(m, server)
-            choose_all_and_start(m, window)
-            self.assertEqual(answer(m, OK, timeout=120), REBOOT)
-            self.assertEqual(wait_gone(run), 0)
+            run_until_restart(self, files, m, server, "KB900")
             self.assertRegex(pending_work(m), "\r\n<sha256> [0-9a-f]{64} </sha256>\r\n")
             change_a_byte(os.path.join(m.temp_folder(), "2", "KB900.zip"))
 

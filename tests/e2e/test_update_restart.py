@@ -29,6 +29,21 @@ def choose_all_and_start(m, window):
     m.click(window, OK)
 
 
+def run_until_restart(test, files, m, server, hotfix):
+    """A run of an application that asks for the restart and a hotfix that
+    waits for it in "process.xml"; returns when the updater has ended."""
+    files.add_index(
+        item("Vexa Notes", "AP", "2.0", "Apps/Notes.zip", 1, "Vexa Notes 2.0", reboot=True),
+        item(hotfix, "Hotfix", "1", "Fixes/%s.zip" % hotfix, 2, "Hotfix " + hotfix))
+    files.add_installer_package("Apps/Notes.zip")
+    files.add_installer_package("Fixes/%s.zip" % hotfix)
+    install_applications(m, {"Vexa Notes": "1.0"})
+    run, window = start_and_connect(m, server)
+    choose_all_and_start(m, window)
+    test.assertEqual(answer(m, OK, timeout=120), REBOOT)
+    test.assertEqual(wait_gone(run), 0)
+
+
 def pending_items(m):
     """The names of the items in "process.xml", in order."""
     text = pending_work(m)

@@ -154,7 +154,10 @@ std::vector<std::string> IndexSeeds()
 
 std::vector<std::string> PendingWorkSeeds()
 {
-    return {Utf16File(kSamplePendingWork), Utf16File(L"<product name=\"P1\"")};
+    // The target adds the seal and the closing line.
+    const std::wstring sample = kSamplePendingWork;
+    return {Utf16File(sample.substr(0, sample.rfind(L"</product>"))),
+            Utf16File(L"<product name=\"P1\"")};
 }
 
 std::vector<std::string> HistoryLogSeeds()

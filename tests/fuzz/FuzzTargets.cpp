@@ -16,6 +16,7 @@
 #include "LanguageBinding.h"
 #include "MachineIdentity.h"
 #include "PendingWork.h"
+#include "PendingWorkSeal.h"
 #include "ProductList.h"
 #include "UnpackPackage.h"
 #include "UpdateCatalogue.h"
@@ -141,7 +142,8 @@ void RunIndex(const std::string& input, const CFuzzScratch& scratch)
 
 void RunPendingWork(const std::string& input, const CFuzzScratch& scratch)
 {
-    scratch.Write(L"process.xml", input);
+    // Sealed with the machine's key, so that the parser sees every input.
+    scratch.Write(L"process.xml", input + PendingWorkSeal(input, GetPendingWorkKey()));
     CUpdateCatalogue catalogue;
     BOOL found = FALSE;
     LoadPendingWork(scratch.Folder().c_str(), L"P1", catalogue, found);

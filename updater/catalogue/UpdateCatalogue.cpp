@@ -25,9 +25,10 @@ void CUpdateCatalogue::ParsingUpdateItem(const wchar_t* path, const wchar_t* mod
     ParseIndexFile(path, MakeContext(modelName, osCheck), m_aUpdateItem, m_nRunMode);
 }
 
-void CUpdateCatalogue::ParsingUpdateItem(IXMLDOMDocument* index, const wchar_t* modelName)
+void CUpdateCatalogue::ParsingUpdateItem(IXMLDOMDocument* index, const wchar_t* modelName,
+                                         OsCheck osCheck)
 {
-    ParseIndexDocument(index, MakeContext(modelName, OsCheck::Apply), m_aUpdateItem, m_nRunMode);
+    ParseIndexDocument(index, MakeContext(modelName, osCheck), m_aUpdateItem, m_nRunMode);
 }
 
 void CUpdateCatalogue::ClearUpdateItemArray()

@@ -21,7 +21,8 @@ public:
     void ParsingUpdateItem(const wchar_t* path, const wchar_t* modelName,
                            OsCheck osCheck = OsCheck::Apply);
     // The same for an index already checked and loaded in memory.
-    void ParsingUpdateItem(IXMLDOMDocument* index, const wchar_t* modelName);
+    void ParsingUpdateItem(IXMLDOMDocument* index, const wchar_t* modelName,
+                           OsCheck osCheck = OsCheck::Apply);
 
     void ClearUpdateItemArray();
 

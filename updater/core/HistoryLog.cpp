@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "ProgramFolder.h"
+#include "ProtectedAccess.h"
 #include "UniqueHandle.h"
 #include "XmlEscape.h"
 
@@ -106,11 +107,13 @@ LONGLONG FindAppendOffset(HANDLE file, LONGLONG size)
 
 CFileHandle OpenForAppend(const wchar_t* path, bool& existed)
 {
+    // A new log is readable but not writable by Users.
+    CProtectedSecurity security(ProtectedKind::FileUsersRead);
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt)
     {
-        CFileHandle file(CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                     OPEN_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        CFileHandle file(CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                     security.Attributes(), OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                     nullptr));
         DWORD error = GetLastError();
         if (file)
         {

@@ -7,26 +7,10 @@
 #include "IndexSerialStore.h"
 #include "TraceLog.h"
 #include "UniqueHandle.h"
+#include "WholeFile.h"
 #include "resource.h"
 
 namespace {
-
-// The whole file, or nothing when it is missing or longer than nMaxBytes.
-std::string ReadWholeFile(const std::wstring& path, DWORD nMaxBytes)
-{
-    CFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size;
-    if (!file || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > nMaxBytes)
-        return std::string();
-    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD read = 0;
-    if (!bytes.empty() &&
-        (!ReadFile(file.Get(), &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-         read != bytes.size()))
-        return std::string();
-    return bytes;
-}
 
 std::string LoadSigningKeyResource()
 {

@@ -3,11 +3,19 @@
 #include <cwchar>
 #include <string>
 
+#include "HistoryLog.h"
+#include "PendingWorkSeal.h"
+#include "ProtectedAccess.h"
 #include "InstallRules.h"
 #include "ProtectedDirectory.h"
+#include "StringTable.h"
+#include "TraceLog.h"
 #include "UniqueHandle.h"
+#include "WholeFile.h"
 #include "WideText.h"
+#include "XmlDom.h"
 #include "XmlEscape.h"
+#include "resource.h"
 
 namespace {
 
@@ -16,7 +24,18 @@ constexpr size_t kMaxLineChars = kLineUnits - 1;
 constexpr wchar_t kCrLf[] = L"\r\n";
 constexpr wchar_t kPendingWorkName[] = L"process.xml";
 constexpr wchar_t kPendingWorkTemporary[] = L"process.xml.tmp";
+constexpr wchar_t kTempName[] = L"Temp";
 constexpr DWORD kSettleMilliseconds = 1000;
+// Far above any list of chosen items; a longer file is not read.
+constexpr DWORD kMaxPendingWorkBytes = 4u << 20;
+
+// The seal is the document's last element: an empty one, which the index
+// parser passes over as it passes over every element without content.
+constexpr wchar_t kClosingLine[] = L"</product>\r\n";
+constexpr wchar_t kSealStart[] = L"<seal hmac-sha256=\"";
+constexpr wchar_t kSealEnd[] = L"\"/>\r\n";
+constexpr char kByteOrderMark[] = "\xFF\xFE";
+constexpr size_t kMacHexDigits = 64;
 
 // Escaped so the index parser reads back exactly what was written, in at
 // most room characters.
@@ -144,7 +163,59 @@ bool WriteWhole(HANDLE file, const void* data, DWORD bytes)
     return WriteFile(file, data, bytes, &written, nullptr) && written == bytes;
 }
 
+std::string Utf16Bytes(const std::wstring& text)
+{
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+}
+
+// A Temp that someone else could have written to (another access list, or
+// a junction or link in its place) is removed without following it; its
+// next use makes it anew.
+void RemoveUnsoundTemp(const wchar_t* programFolder)
+{
+    const std::wstring temp = InFolder(programFolder, kTempName);
+    if (GetFileAttributesW(temp.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        !IsProtectedFolder(temp.c_str()))
+    {
+        TraceLog(L"LoadPendingWork - %s is not protected: removed", temp.c_str());
+        RemoveProtectedDirectory(temp.c_str());
+    }
+}
+
 }  // namespace
+
+std::string PendingWorkSeal(const std::string& sealedBytes, const std::string& key)
+{
+    if (key.empty())
+        return std::string();
+    const std::string mac = HmacSha256Hex(key, sealedBytes.data(),
+                                          static_cast<DWORD>(sealedBytes.size()));
+    if (mac.empty())
+        return std::string();
+    return Utf16Bytes(kSealStart + std::wstring(mac.begin(), mac.end()) + kSealEnd + kClosingLine);
+}
+
+std::string SealPendingWork(const std::wstring& text, const std::string& key)
+{
+    const size_t closing = wcslen(kClosingLine);
+    if (text.size() < closing || text.compare(text.size() - closing, closing, kClosingLine) != 0)
+        return std::string();
+    const std::string sealed = kByteOrderMark + Utf16Bytes(text.substr(0, text.size() - closing));
+    const std::string tail = PendingWorkSeal(sealed, key);
+    return tail.empty() ? std::string() : sealed + tail;
+}
+
+bool IsPendingWorkSealed(const std::string& file, const std::string& key)
+{
+    const size_t tailBytes =
+        (wcslen(kSealStart) + kMacHexDigits + wcslen(kSealEnd) + wcslen(kClosingLine)) *
+        sizeof(wchar_t);
+    if (file.size() < tailBytes)
+        return false;
+    const std::string sealed = file.substr(0, file.size() - tailBytes);
+    const std::string expected = PendingWorkSeal(sealed, key);
+    return !expected.empty() && expected == file.substr(sealed.size());
+}
 
 std::wstring FormatPendingWork(const wchar_t* modelName, int runMode, LANGID userLangId,
                                const UpdateItemArray& items)
@@ -165,20 +236,22 @@ bool WritePendingWork(const wchar_t* programFolder, const wchar_t* modelName,
 {
     const std::wstring text = FormatPendingWork(modelName, catalogue.m_nRunMode,
                                                 catalogue.m_wUserLangId, catalogue.m_aUpdateItem);
+    // A file the next start would refuse is not written at all.
+    const std::string bytes = SealPendingWork(text, GetPendingWorkKey());
+    if (bytes.empty())
+        return false;
     const std::wstring path = InFolder(programFolder, kPendingWorkName);
     const std::wstring temporary = InFolder(programFolder, kPendingWorkTemporary);
 
     // The new text goes to a file of its own first, so that the file the
-    // tray agent looks for is always whole.
-    CFileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    // tray agent looks for is always whole. Its access list goes with it.
+    CProtectedSecurity security(ProtectedKind::FileUsersRead);
+    CFileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, security.Attributes(),
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return false;
-    static const BYTE kByteOrderMark[] = {0xFF, 0xFE};
-    const bool written =
-        WriteWhole(file.Get(), kByteOrderMark, sizeof(kByteOrderMark)) &&
-        WriteWhole(file.Get(), text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t))) &&
-        FlushFileBuffers(file.Get());
+    const bool written = WriteWhole(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size())) &&
+                         FlushFileBuffers(file.Get());
     file.Reset();
     if (!written || !MoveFileExW(temporary.c_str(), path.c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -193,19 +266,37 @@ bool WritePendingWork(const wchar_t* programFolder, const wchar_t* modelName,
 BOOL LoadPendingWork(const wchar_t* programFolder, const wchar_t* modelName,
                      CUpdateCatalogue& catalogue, BOOL& found)
 {
+    RemoveUnsoundTemp(programFolder);
     const std::wstring path = InFolder(programFolder, kPendingWorkName);
     WIN32_FIND_DATAW data;
     CFindHandle search(FindFirstFileW(path.c_str(), &data));
     found = search ? TRUE : FALSE;
     if (!found)
         return FALSE;
-    catalogue.ParsingUpdateItem(path.c_str(), modelName, OsCheck::Skip);
+    // Checked once; the parser reads the same bytes, not the file again.
+    const std::string file = ReadWholeFile(path, kMaxPendingWorkBytes);
+    if (!IsPendingWorkSealed(file, GetPendingWorkKey()))
+    {
+        // Written by someone else, or changed since: none of its commands
+        // run, and its packages go with it.
+        TraceLog(L"LoadPendingWork - %s has no valid seal: deleted", path.c_str());
+        RemoveTempFolder(programFolder);
+        DeletePendingWork(programFolder);
+        AppendHistoryLog(InFolder(programFolder, kHistoryLogName).c_str(), FALSE,
+                         LoadTranslatedString(IDS_PENDING_WORK_REFUSED).c_str(), kHistoryNoItem,
+                         nullptr);
+        found = FALSE;
+        return FALSE;
+    }
+    CComPtr<IXMLDOMDocument> document;
+    if (LoadTracedDocumentBytes(file, document))
+        catalogue.ParsingUpdateItem(document.Get(), modelName, OsCheck::Skip);
     return catalogue.m_aUpdateItem.empty() ? FALSE : TRUE;
 }
 
 void RemoveTempFolder(const wchar_t* programFolder)
 {
-    RemoveProtectedDirectory(InFolder(programFolder, L"Temp").c_str());
+    RemoveProtectedDirectory(InFolder(programFolder, kTempName).c_str());
 }
 
 void RemoveIndexFiles(const std::wstring& indexPath)

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "ProtectedAccess.h"
 #include "ServerSettings.h"
 #include "TraceLog.h"
 #include "UpdateItem.h"
@@ -11,10 +12,12 @@ namespace {
 
 constexpr wchar_t kIndexBase[] = L"/pub/VEXA/Skylark/";
 
-void CreateFolder(const std::wstring& path)
+// An existing folder is taken only when no user could have written to it;
+// otherwise the local path is cleared, so that nothing is stored there.
+void CreateFolder(const std::wstring& path, DownloadLocation& location)
 {
-    // An existing folder is fine.
-    CreateDirectoryW(path.c_str(), nullptr);
+    if (!CreateProtectedFolder(path.c_str()))
+        location.strLocalPath.clear();
 }
 
 }  // namespace
@@ -52,8 +55,8 @@ DownloadLocation GetIndexLocation(const wchar_t* pszModelName, const wchar_t* ps
     location.strUrl = GetUpdateServer() + kIndexBase + GetIndexChannel(nRunMode) + L"/" +
                       GetFamilyFolder(pszModelName, pszFamilyName) + name + L".idx";
     std::wstring temp = GetTempFolder();
-    CreateFolder(temp);
     location.strLocalPath = temp + L"\\" + name + L".idx";
+    CreateFolder(temp, location);
     TraceLog(L"Download %s", location.strUrl.c_str());
     return location;
 }
@@ -63,9 +66,9 @@ DownloadLocation GetPackageLocation(const UpdateItem& item, const std::wstring& 
     DownloadLocation location;
     location.strUrl = GetUpdateServer() + L"/" + item.szZipPath;
     std::wstring temp = GetTempFolder();
-    CreateFolder(temp);
     std::wstring folder = temp + L"\\" + folderName;
-    CreateFolder(folder);
     location.strLocalPath = folder + L"\\" + location.strUrl.substr(location.strUrl.rfind(L'/') + 1);
+    CreateFolder(temp, location);
+    CreateFolder(folder, location);
     return location;
 }

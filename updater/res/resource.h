@@ -76,6 +76,7 @@
 #define IDS_STOPPING 46
 #define IDS_FLASH_CANNOT_STOP 47
 #define IDS_PENDING_WORK_NOT_SAVED 49
+#define IDS_PENDING_WORK_REFUSED 50
 
 // The maker's public key for the index's signature (RCDATA, PEM text),
 // present only in a build made with one (CMake option KESTREL_SIGNING_KEY).
