@@ -64,13 +64,20 @@ class UnattendedTest(unittest.TestCase):
         run and becomes visible fails the test. Returns the exit code."""
         before = {w["hwnd"] for w in m.windows()}
         run = m.start("Kestupdt.exe", "/UNATTENDED", *switches)
-        seen = []
         deadline = time.time() + timeout
         while run.running():
-            seen += [(w["title"], w["class"]) for w in m.windows() if w["hwnd"] not in before]
+            shown = [w for w in m.windows() if w["hwnd"] not in before]
+            m.message_boxes(shown)  # a message box's text, for the failure
+            self.assertEqual([(w["title"], w.get("text")) for w in shown], [],
+                             "no window becomes visible")
             self.assertLess(time.time(), deadline, "the unattended run ends by itself")
-        self.assertEqual(seen, [], "no window becomes visible")
-        return run.wait()
+        status = run.wait()
+        # The exit status under Linux keeps the low 8 bits; the debugger
+        # records the whole code.
+        with open(run.trace_path + ".exit") as f:
+            code = int(f.read())
+        self.assertEqual(status, code & 0xFF)
+        return code
 
     def test_command_line_nothing_to_do_and_another_updater(self):
         with bench("unattended_none") as (files, m, server):
@@ -135,9 +142,8 @@ class UnattendedTest(unittest.TestCase):
                               for e in report["items"]],
                              [("bios", "BIOS", "0703"), ("driver", "Display Driver", "99.0.0.0"),
                               ("hotfix", "KB100", "1")])
-            installed = [e["installedVersion"] for e in report["items"]]
-            self.assertEqual((installed[0], installed[2]), ("0501", ""))
-            self.assertTrue(installed[1], "the display adapter's driver version")
+            # Wine's display adapter has no driver version to tell.
+            self.assertEqual([e["installedVersion"] for e in report["items"]], ["0501", "", ""])
             self.assertFalse([p for p in requested(server) if p.endswith(".zip")])
             self.assertEqual(m.starts(), [])
             self.assertEqual(history_records(m), [])
@@ -225,6 +231,20 @@ class UnattendedTest(unittest.TestCase):
             self.assertEqual([(r["status"], r["name"]) for r in history_records(m)],
                              [(1, "Vexa Notes 2.0"), (1, "Hotfix KB200")])
             self.assertIsNone(pending_items(m))
+
+            # Without /NOREBOOT the updater restarts the machine itself
+            # (Wine's ExitWindowsEx ends nothing), without its notice.
+            files.add_index(
+                item("Vexa Paint", "AP", "3.0", "Apps/Paint.zip", 3, "Vexa Paint 3.0",
+                     reboot=True))
+            files.add_installer_package("Apps/Paint.zip")
+            install_applications(m, {"Vexa Paint": "2.0"})
+            self.assertEqual(self.run_unattended(m, "/REPORT:" + REPORT), 1641)
+            report = read_report(m)
+            self.assertEqual(report["exitCode"], "1641")
+            self.assertEqual([(r["status"], r["name"]) for r in history_records(m)][-1],
+                             (1, "Vexa Paint 3.0"))
+            self.assertEqual(results(report)[0][:2], ("Vexa Paint 3.0", "installed"))
 
 
 if __name__ == "__main__":
