@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "RunReport.h"
 #include "TestFiles.h"
+#include "TestItems.h"
 #include "UnattendedChoice.h"
 #include "UnattendedExitCode.h"
 #include "UnattendedRun.h"
@@ -89,45 +89,12 @@ TEST(UnattendedCommandLine, GoodAndBadLines)
     }
 }
 
-struct ItemSpec
-{
-    const wchar_t* pszName;
-    BYTE bType;
-    LONG nIndex;
-    std::vector<LONG> aDependence;
-};
-
-class ItemList
-{
-public:
-    ItemList(std::initializer_list<ItemSpec> specs)
-    {
-        for (const ItemSpec& spec : specs)
-        {
-            auto* item = new UpdateItem;
-            CopyBounded(item->szName, spec.pszName);
-            CopyBounded(item->szTitle, (std::wstring(spec.pszName) + L" title").c_str());
-            CopyBounded(item->szVersion, L"2.0");
-            item->bType = spec.bType;
-            item->nIndex = spec.nIndex;
-            for (size_t d = 0; d < spec.aDependence.size(); ++d)
-                item->anDependence[d] = spec.aDependence[d];
-            m_aItem.push_back(item);
-        }
-    }
-    ~ItemList() { ClearUpdateItemArray(m_aItem); }
-    ItemList(const ItemList&) = delete;
-    ItemList& operator=(const ItemList&) = delete;
-
-    UpdateItemArray m_aItem;
-};
-
 TEST(UnattendedChoice, RulesAnswerTheList)
 {
     using S = UnattendedSkip;
     const S o = S::None;
     const S t = S::TypeNotChosen;
-    ItemList items({{L"BIOS 0703", kItemTypeBios, 1, {}},
+    CTestItems items({{L"BIOS 0703", kItemTypeBios, 1, {}},
                     {L"Romtool", kItemTypeAP, 2, {}},
                     {L"Display", kItemTypeDriver, 3, {4}},
                     {L"Runtime", kItemTypeAP, 4, {5}},
@@ -162,7 +129,7 @@ TEST(UnattendedChoice, RulesAnswerTheList)
 
     // Without Romtool offered, a BIOS needs an installed application
     // inventory, as the attended confirmation asks.
-    ItemList bare({{L"BIOS 0703", kItemTypeBios, 1, {}}, {L"Notes", kItemTypeAP, 2, {}}});
+    CTestItems bare({{L"BIOS 0703", kItemTypeBios, 1, {}}, {L"Notes", kItemTypeAP, 2, {}}});
     EXPECT_EQ(ChooseUnattendedItems(bare.m_aItem, kBios, true, false),
               (std::vector<S>{S::NoFlashUtility, t}));
     EXPECT_EQ(ChooseUnattendedItems(bare.m_aItem, kBios, true, true), (std::vector<S>{o, t}));
@@ -285,7 +252,7 @@ TEST(RunReport, ReplacesTheOldReportWholeAndLeavesNoTemporaryFile)
 TEST(UnattendedRun, ItemsNotReachedTakeTheRunsEnding)
 {
     CTempFolder folder;
-    ItemList items({{L"Display", kItemTypeDriver, 1, {}},
+    CTestItems items({{L"Display", kItemTypeDriver, 1, {}},
                     {L"Notes", kItemTypeAP, 2, {}},
                     {L"KB7", kItemTypeHotfix, 3, {}}});
     struct Case
