@@ -192,6 +192,16 @@ class UnattendedTest(unittest.TestCase):
             self.assertEqual(history_records(m), [
                 {"status": 0, "type": None, "name": None, "text": UNREACHABLE}])
 
+            # A server that wants a password: nobody is asked.
+            with UpdateServer(files.root, faults=["auth=kestrel:pass"]) as guarded:
+                m.set_registry({SHARED_KEY: {"Server": guarded.url}})
+                self.assertEqual(self.run_unattended(m, "/REPORT:" + REPORT), 2)
+                self.assertEqual([r["status"] for r in guarded.requests()], [401])
+            report = read_report(m)
+            self.assertEqual(report["exitCode"], "2")
+            self.assertEqual(report["message"], "The update information could not be fetched: "
+                             + NOT_ON_SERVER + " (status 80000007)")
+
             if not SIGNING_KEY:
                 return  # a build without the test key checks no signature
             os.remove(os.path.join(files.root, index_path(MODEL, FAMILY_FOLDER)) + ".sig")

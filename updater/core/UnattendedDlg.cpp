@@ -3,8 +3,11 @@
 #include "UpdaterDlg.h"
 
 #include "ApplicabilityFilter.h"
+#include "DownloadFile.h"
+#include "IndexTrust.h"
 #include "PowerGuard.h"
 #include "UnattendedRun.h"
+#include "WideText.h"
 
 void CUpdaterDlg::OfferToReport(CApplicabilityFilter* filter)
 {
@@ -55,4 +58,23 @@ void CUpdaterDlg::ReportPendingWork()
                                  L"Waiting from an earlier run: installed at the next start of "
                                  L"the updater without /SCAN.");
     EndRun(RunOutcome::Scanned);
+}
+
+void CUpdaterDlg::ReportIndexFailure(LONG lStatus)
+{
+    // The status line tells a server not reached, a cancel and a refused
+    // index as they are; for the rest it says that nothing needs updating,
+    // which would mislead the report's reader.
+    if (lStatus == DL_E_REQUEST || lStatus == DL_E_CANCELLED || lStatus == INDEX_E_SIGNATURE ||
+        lStatus == INDEX_E_STALE)
+    {
+        m_pUnattended->SetMessage(m_szStatusText);
+        return;
+    }
+    std::wstring text = L"The update information could not be fetched";
+    if (const UINT nTextId = PackageFailureMessageId(lStatus))
+        text += L": " + LoadText(nTextId);
+    wchar_t status[32];
+    FormatBounded(status, ARRAYSIZE(status), L" (status %08X)", static_cast<unsigned>(lStatus));
+    m_pUnattended->SetMessage(text + status);
 }

@@ -148,7 +148,7 @@ void CUpdaterDlg::StepConnectServer()
             SetStatusText(IDS_NO_NEED_TO_UPDATE, nullptr);
         }
         if (m_pUnattended)
-            m_pUnattended->SetMessage(m_szStatusText);
+            ReportIndexFailure(lStatus);
         FinishRun(RunOutcome::IndexFailed);
     }
     EnableOK(true);

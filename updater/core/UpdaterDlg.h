@@ -117,6 +117,8 @@ private:
     bool ChooseUnattended();
     // Pending work found by a /SCAN: reported, not done.
     void ReportPendingWork();
+    // Why step 0 found no index, in the report's words.
+    void ReportIndexFailure(LONG lStatus);
     void EnableOK(bool bEnable);
     void UnpackItem(UpdateItem& item);
     // A child row under the item's row that shows the busy indicator.
