@@ -147,6 +147,9 @@ class UnattendedTest(unittest.TestCase):
             self.assertFalse([p for p in requested(server) if p.endswith(".zip")])
             self.assertEqual(m.starts(), [])
             self.assertEqual(history_records(m), [])
+            self.assertFalse(os.path.exists(m.temp_folder()))
+            self.assertNotIn("LastUpdateTime", m.registry_values(SHARED_KEY),
+                             "a scan is not an update run")
 
             # The run: the driver and the hotfix; the BIOS is not named.
             self.assertEqual(self.run_unattended(m, "/REPORT:" + REPORT), 0)
@@ -160,6 +163,8 @@ class UnattendedTest(unittest.TestCase):
                 ("Hotfix KB100", "installed", history[1]["text"])])
             self.assertEqual(len(m.starts()), 2)
             self.assertNotIn("/Bios/B0703.zip", requested(server))
+            self.assertIn("LastUpdateTime", m.registry_values(SHARED_KEY))
+            self.assertFalse(os.path.exists(m.temp_folder()))
 
             # A package missing on the server fails its item: 1.
             files.add_index(
