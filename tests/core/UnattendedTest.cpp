@@ -73,6 +73,11 @@ TEST(UnattendedCommandLine, GoodAndBadLines)
         {L"Kestupdt.exe /UNATTENDED scan", X, false, false, false, 0, L""},
         {L"Kestupdt.exe /UNATTENDED:yes", X, false, false, false, 0, L""},
         {L"Kestupdt.exe /UNATTENDEDX", X, false, false, false, 0, L""},
+        // The run's switches without the run: a mistake, not an attended run.
+        {L"Kestupdt.exe /SCAN", X, false, false, false, 0, L""},
+        {L"Kestupdt.exe /T /TYPES:bios", X, false, false, false, 0, L""},
+        {L"Kestupdt.exe /TYPES", X, false, false, false, 0, L""},
+        {L"Kestupdt.exe /noreboot /report:r.xml", X, false, false, false, 0, L""},
     };
     for (const Case& c : cases)
     {

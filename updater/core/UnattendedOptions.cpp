@@ -96,9 +96,14 @@ CommandLineKind ParseUnattendedCommandLine(const wchar_t* pszCommandLine,
     std::vector<std::wstring> words = SplitWords(pszCommandLine ? pszCommandLine : L"");
     if (!words.empty())
         words.erase(words.begin());  // the program
+    // A switch of the unattended run, even mistyped or without
+    // "/UNATTENDED", is an administrator's: it is read strictly.
+    static const wchar_t* const s_aUnattendedPrefixes[] = {kUnattended, L"/SCAN", L"/NOREBOOT",
+                                                           L"/TYPES", L"/REPORT"};
     bool bUnattended = false;
     for (const std::wstring& word : words)
-        bUnattended = bUnattended || StartsWithNoCase(word, kUnattended);
+        for (const wchar_t* prefix : s_aUnattendedPrefixes)
+            bUnattended = bUnattended || StartsWithNoCase(word, prefix);
     if (!bUnattended)
         return CommandLineKind::Attended;
 
@@ -114,6 +119,7 @@ CommandLineKind ParseUnattendedCommandLine(const wchar_t* pszCommandLine,
         {L"/NOREBOOT", &UnattendedOptions::bNoReboot},
         {L"/T", &UnattendedOptions::bDebug},
     };
+    const unsigned kSeenUnattended = 1u;  // s_aFlags[0]
     const unsigned kSeenTypes = 1u << ARRAYSIZE(s_aFlags);
     const unsigned kSeenReport = kSeenTypes << 1;
 
@@ -148,5 +154,7 @@ CommandLineKind ParseUnattendedCommandLine(const wchar_t* pszCommandLine,
             return CommandLineKind::Invalid;
         seen |= flag;
     }
+    if (!(seen & kSeenUnattended))
+        return CommandLineKind::Invalid;  // the run's own switch is missing
     return CommandLineKind::Unattended;
 }

@@ -38,7 +38,9 @@ enum class CommandLineKind
 
 // Reads the whole command line, program name first. Switches ignore case; a
 // value may be quoted in whole or in part ("/REPORT:"C:\My reports\r.xml"").
-// Any switch that starts with "/UNATTENDED" makes the line an unattended one.
+// Any switch that starts like one of the unattended run's ("/UNATTENDED",
+// "/SCAN", "/TYPES", "/NOREBOOT", "/REPORT") makes the line an unattended
+// one, and such a line without "/UNATTENDED" itself is invalid.
 CommandLineKind ParseUnattendedCommandLine(const wchar_t* pszCommandLine,
                                            UnattendedOptions& options);
 
