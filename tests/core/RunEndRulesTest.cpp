@@ -77,6 +77,8 @@ TEST(RunEndRulesTest, EndOfRunTable)
         {"handed over", RunOutcome::HandedOver, false, true, kKeep, kKept, IDCANCEL},
         {"refused", RunOutcome::Refused, false, false, kKeep, kDelete, IDCANCEL},
         {"refused, resumed", RunOutcome::Refused, true, false, kKeep, kDelete, IDCANCEL},
+        {"scanned", RunOutcome::Scanned, false, false, kAll, kKept, IDOK},
+        {"scanned, pending work", RunOutcome::Scanned, true, false, kKeep, kKept, IDOK},
     };
     for (const Case& c : cases)
     {

@@ -7,37 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "TestItems.h"
 #include "UnpackPackage.h"
 #include "WideText.h"
 
 namespace {
 
-struct ItemSpec
-{
-    const wchar_t* pszName;
-    BYTE bType;
-    LONG nIndex;
-    std::vector<LONG> aDependence;
-};
-
 // The items of one case, freed with the case.
-class ItemList
+class ItemList : public CTestItems
 {
 public:
-    explicit ItemList(std::initializer_list<ItemSpec> specs)
-    {
-        for (const ItemSpec& spec : specs)
-        {
-            auto* item = new UpdateItem;
-            CopyBounded(item->szName, spec.pszName);
-            item->bType = spec.bType;
-            item->nIndex = spec.nIndex;
-            for (size_t d = 0; d < spec.aDependence.size() && d < kMaxDependence; ++d)
-                item->anDependence[d] = spec.aDependence[d];
-            m_aItem.push_back(item);
-        }
-    }
-    ~ItemList() { ClearUpdateItemArray(m_aItem); }
+    using CTestItems::CTestItems;
 
     // The names in the order the run installs them.
     std::vector<std::wstring> InstallOrder()
@@ -52,9 +32,6 @@ public:
         }
         return order;
     }
-
-private:
-    UpdateItemArray m_aItem;
 };
 
 using Order = std::vector<std::wstring>;

@@ -202,6 +202,17 @@ const std::vector<size_t>& CApplicabilityFilter::FittingDevices(const HardwareId
     return m_mapFittingDevices.emplace(std::move(upperPattern), std::move(fitting)).first->second;
 }
 
+std::wstring CApplicabilityFilter::InstalledDriverVersion(const UpdateItem& item)
+{
+    for (const HardwareIdEntry& entry : item.aHardwareId)
+    {
+        const std::vector<size_t>& fitting = FittingDevices(entry);
+        if (!fitting.empty())
+            return m_inventory.m_aInstalledDevice[fitting.front()].szVersion;
+    }
+    return std::wstring();
+}
+
 void CApplicabilityFilter::RemoveRedundantDriver()
 {
     if (m_inventory.m_aInstalledDevice.empty())

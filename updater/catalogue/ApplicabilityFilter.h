@@ -46,6 +46,10 @@ public:
     // The four passes, in order.
     void Apply();
 
+    // The driver version of the first installed device one of the item's
+    // hardware ids fits; empty when none fits.
+    std::wstring InstalledDriverVersion(const UpdateItem& item);
+
 private:
     // Positions of the installed devices the pattern fits, in device order.
     const std::vector<size_t>& FittingDevices(const HardwareIdEntry& pattern);

@@ -12,5 +12,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     ResolveFirmwareTableApi();
     CUpdaterApp app;
     app.InitInstance();
-    return 0;
+    return app.m_nExitCode;
 }

@@ -157,12 +157,6 @@ std::wstring InFolder(const wchar_t* folder, const wchar_t* name)
     return path + name;
 }
 
-bool WriteWhole(HANDLE file, const void* data, DWORD bytes)
-{
-    DWORD written = 0;
-    return WriteFile(file, data, bytes, &written, nullptr) && written == bytes;
-}
-
 std::string Utf16Bytes(const std::wstring& text)
 {
     return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
@@ -246,19 +240,8 @@ bool WritePendingWork(const wchar_t* programFolder, const wchar_t* modelName,
     // The new text goes to a file of its own first, so that the file the
     // tray agent looks for is always whole. Its access list goes with it.
     CProtectedSecurity security(ProtectedKind::FileUsersRead);
-    CFileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, security.Attributes(),
-                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
+    if (!ReplaceWholeFile(path, temporary, bytes, security.Attributes()))
         return false;
-    const bool written = WriteWhole(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size())) &&
-                         FlushFileBuffers(file.Get());
-    file.Reset();
-    if (!written || !MoveFileExW(temporary.c_str(), path.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    {
-        DeleteFileW(temporary.c_str());
-        return false;
-    }
     Sleep(kSettleMilliseconds);
     return true;
 }

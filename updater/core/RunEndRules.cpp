@@ -42,6 +42,11 @@ RunEnding DescribeRunEnd(RunOutcome outcome, bool bResumed)
         return {false, TempAction::KeepPackages, PendingWorkAction::Keep, 0};
     case RunOutcome::HandedOver:
         return {true, TempAction::KeepPackages, PendingWorkAction::Keep, IDCANCEL};
+    case RunOutcome::Scanned:
+        // Not an update: the schedule's time and any waiting work stay; a
+        // fresh scan fetched nothing but its index.
+        return {false, bResumed ? TempAction::KeepPackages : TempAction::RemoveAll,
+                PendingWorkAction::Keep, IDOK};
     case RunOutcome::Refused:
     default:
         // A file that could not be rewritten may still list finished items:

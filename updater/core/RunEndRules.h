@@ -57,6 +57,7 @@ enum class RunOutcome
     Restart,      // an item needs the machine restarted; the rest is pending
     HandedOver,   // the product's own setup took over; the rest is pending
     Refused,      // a restart was due but the pending work could not be saved
+    Scanned,      // an unattended /SCAN reported what is offered; nothing changed
 };
 
 enum class TempAction

@@ -7,6 +7,22 @@
 #include "Version.h"
 #include "WideText.h"
 
+namespace {
+
+constexpr size_t kInstanceNameUnits = 64;
+
+void EnterDebugMode()
+{
+    g_bDebugTrace = 1;
+#if defined(KESTREL_UNSIGNED_CATALOGUES)
+    // Anyone reading a trace must see first that nothing was checked.
+    TraceLog(L"%s", L"" KESTREL_UPDATER_DESCRIPTION " " KESTREL_VERSION_TEXT);
+#endif
+    TraceLog(L"Debug mode.");
+}
+
+}  // namespace
+
 int ParseCommandLine(const wchar_t* pszCommandLine)
 {
     std::wstring strUpper = pszCommandLine ? pszCommandLine : L"";
@@ -22,12 +38,7 @@ int ParseCommandLine(const wchar_t* pszCommandLine)
     else if (Contains(strUpper.c_str(), L"/T"))
     {
         nRunMode = kRunModeDebug;
-        g_bDebugTrace = 1;
-#if defined(KESTREL_UNSIGNED_CATALOGUES)
-        // Anyone reading a trace must see first that nothing was checked.
-        TraceLog(L"%s", L"" KESTREL_UPDATER_DESCRIPTION " " KESTREL_VERSION_TEXT);
-#endif
-        TraceLog(L"Debug mode.");
+        EnterDebugMode();
     }
     if (Contains(strUpper.c_str(), L"/SCHEDULE"))
     {
@@ -35,6 +46,27 @@ int ParseCommandLine(const wchar_t* pszCommandLine)
         TraceLog(L"ScheduleUp mode.");
     }
     return nRunMode;
+}
+
+int EnterUnattendedMode(const UnattendedOptions& options)
+{
+    int nRunMode = kRunModeNormal;
+    if (options.bDebug)
+    {
+        nRunMode = kRunModeDebug;
+        EnterDebugMode();
+    }
+    g_bUnattended = 1;
+    TraceLog(L"Unattended mode.");
+    return nRunMode;
+}
+
+std::wstring InstanceMutexName(int nRunMode)
+{
+    wchar_t szInstanceName[kInstanceNameUnits];
+    FormatBounded(szInstanceName, kInstanceNameUnits, L"VEXA KESTREL %d BODY : ODEN TARR",
+                  nRunMode);
+    return szInstanceName;
 }
 
 bool SubstituteModelName(std::wstring& strModelName, const std::wstring& strProductName)

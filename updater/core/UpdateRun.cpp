@@ -8,6 +8,7 @@
 #include "DownloadFile.h"
 #include "HistoryLog.h"
 #include "HttpDownload.h"
+#include "IndexDocument.h"
 #include "IndexTrust.h"
 #include "PendingWork.h"
 #include "PowerGuard.h"
@@ -18,6 +19,7 @@
 #include "ServerLocation.h"
 #include "SharedSettings.h"
 #include "TraceLog.h"
+#include "UnattendedRun.h"
 #include "UnpackPackage.h"
 #include "WideText.h"
 #include "resource.h"
@@ -73,6 +75,12 @@ void CUpdaterDlg::StepConnectServer()
         lStatus = CheckIndex(*this, index, GetIndexChannel(m_nRunMode), m_strModelName.c_str(),
                              document);
     SetActivity(ActivityIdle);
+    if (m_pUnattended)
+    {
+        const IndexIssued issued =
+            lStatus == DL_COMPLETE ? ReadIndexIssued(document.Get()) : IndexIssued();
+        m_pUnattended->SetIndex(index.strUrl, issued.bPresent ? issued.strSerial : L"");
+    }
     if (ReadCancel())
     {
         EndRun(RunOutcome::Cancelled);
@@ -87,8 +95,11 @@ void CUpdaterDlg::StepConnectServer()
         m_inventory.EnumerateInstalledDevice();
         TakeInstalledItemInventory();
         m_inventory.EnumerateInstalledHotfix();
-        CApplicabilityFilter(m_catalogue.m_aUpdateItem, m_inventory, m_strBiosVersion.c_str())
-            .Apply();
+        CApplicabilityFilter filter(m_catalogue.m_aUpdateItem, m_inventory,
+                                    m_strBiosVersion.c_str());
+        filter.Apply();
+        if (m_pUnattended)
+            OfferToReport(&filter);
         m_inventory.ClearInstalledDeviceArray();
 
         if (m_catalogue.m_aUpdateItem.empty())
@@ -102,8 +113,15 @@ void CUpdaterDlg::StepConnectServer()
             FillUpdateList();
             SetStatusText(IDS_CHECK_ITEMS, nullptr);
             m_nRunStep = StepConfirm;
-            if (g_bScheduled)
+            if (m_pUnattended)
+            {
+                if (ChooseUnattended())
+                    PostCommand(m_hWnd, IDOK);
+            }
+            else if (g_bScheduled)
+            {
                 ShowScheduledWindow();
+            }
         }
     }
     else
@@ -129,17 +147,20 @@ void CUpdaterDlg::StepConnectServer()
         {
             SetStatusText(IDS_NO_NEED_TO_UPDATE, nullptr);
         }
+        if (m_pUnattended)
+            ReportIndexFailure(lStatus);
         FinishRun(RunOutcome::IndexFailed);
     }
     EnableOK(true);
 }
 
-// Step 5 waits for OK, except in a scheduled run, which closes unseen.
+// Step 5 waits for OK, except in a scheduled or unattended run, which
+// closes unseen.
 void CUpdaterDlg::FinishRun(RunOutcome outcome)
 {
     m_finishOutcome = outcome;
     m_nRunStep = StepFinished;
-    if (g_bScheduled && !m_bScheduledWindowShown)
+    if (StartsUnseen() && !m_bScheduledWindowShown)
         EndRun(outcome);
 }
 
@@ -149,6 +170,15 @@ void CUpdaterDlg::StepResumeWork()
     SetStatusText(IDS_PARSING_UPDATE_INFO, nullptr);
     FillUpdateList();
     TakeInstalledItemInventory();
+    if (m_pUnattended)
+    {
+        OfferToReport(nullptr);
+        if (m_pUnattended->Options().bScan)
+        {
+            ReportPendingWork();
+            return;
+        }
+    }
     m_nRunStep = StepInstall;
     PostCommand(m_hWnd, IDOK);
 }
@@ -269,6 +299,10 @@ void CUpdaterDlg::StepInstallItems()
         const bool bInstalled = lUnpackError == 0 && InstallChosenItem(item, bRestartAsked);
         if (m_bSelfUpdateStarted)
         {
+            if (m_pUnattended)
+                m_pUnattended->SetResult(chosen, ReportResult::PendingRestart,
+                                         L"Its setup runs now; the updater records the result "
+                                         L"when it starts again.");
             m_wndUpdateTree.StopItemAnimation(false);
             m_pCurrentItem = nullptr;
             // Written even with nothing left: the start after the setup
@@ -358,6 +392,9 @@ bool CUpdaterDlg::InstallChosenItem(UpdateItem*& item, bool& bRestartAsked)
     else if (chosen.bType == kItemTypeBios && bInstalled)
     {
         CSharedSettings().WriteBiosPending(&chosen, m_strBiosVersion.c_str());
+        if (m_pUnattended)
+            m_pUnattended->SetResult(chosen, ReportResult::PendingRestart,
+                                     L"Flashed; the new version is checked at the next start.");
     }
     else
     {
@@ -457,7 +494,10 @@ void CUpdaterDlg::EndRun(RunOutcome outcome)
     if (ending.pendingWork == PendingWorkAction::Delete)
         DeletePendingWork(programFolder.c_str());
     SetActivity(ActivityIdle);
-    if (outcome == RunOutcome::Restart)
+    // The report is whole before the machine may go down.
+    if (m_pUnattended)
+        m_pUnattended->Finish(outcome);
+    if (outcome == RunOutcome::Restart && !(m_pUnattended && m_pUnattended->Options().bNoReboot))
         m_runner.RestartComputer(m_bBiosRestart);
     else
         ::EndDialog(m_hWnd, ending.nDialogResult);

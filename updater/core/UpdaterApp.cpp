@@ -3,18 +3,20 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <memory>
+
 #include "HistoryDlg.h"
 #include "LanguageBinding.h"
 #include "ProcessFlags.h"
 #include "StartupRules.h"
 #include "TraceLog.h"
+#include "UnattendedExitCode.h"
+#include "UnattendedRun.h"
 #include "UniqueHandle.h"
 #include "UpdaterDlg.h"
 #include "WideText.h"
 
 namespace {
-
-constexpr size_t kInstanceNameUnits = 64;
 
 // The identity strings lose the trailing blanks firmware pads them with.
 void TrimTrailing(std::wstring& text)
@@ -49,16 +51,36 @@ BOOL CUpdaterApp::RunInstance()
     g_bWinXPOrLater = version.dwMajorVersion > 5 ||
                       (version.dwMajorVersion == 5 && version.dwMinorVersion >= 1);
 
-    m_nRunMode = ParseCommandLine(GetCommandLineW());
-
-    // Held until the process ends: one instance per run mode.
-    wchar_t szInstanceName[kInstanceNameUnits];
-    FormatBounded(szInstanceName, kInstanceNameUnits, L"VEXA KESTREL %d BODY : ODEN TARR",
-                  m_nRunMode);
-    static CHandle s_hInstanceMutex;
-    s_hInstanceMutex.Reset(CreateMutexW(nullptr, FALSE, szInstanceName));
-    if (!s_hInstanceMutex || GetLastError() == ERROR_ALREADY_EXISTS)
+    UnattendedOptions options;
+    const CommandLineKind kind = ParseUnattendedCommandLine(GetCommandLineW(), options);
+    if (kind == CommandLineKind::Invalid)
+    {
+        // Nothing is changed, not even a report written.
+        m_nExitCode = kExitBadCommandLine;
         return FALSE;
+    }
+    std::unique_ptr<CUnattendedRun> unattended;
+    if (kind == CommandLineKind::Unattended)
+    {
+        m_nRunMode = EnterUnattendedMode(options);
+        unattended.reset(new CUnattendedRun(options));
+    }
+    else
+    {
+        m_nRunMode = ParseCommandLine(GetCommandLineW());
+    }
+
+    // Held until the process ends: one instance per run mode. An unattended
+    // run also gives way to an update run of the other mode.
+    static CHandle s_hInstanceMutex;
+    s_hInstanceMutex.Reset(CreateMutexW(nullptr, FALSE, InstanceMutexName(m_nRunMode).c_str()));
+    if (!s_hInstanceMutex || GetLastError() == ERROR_ALREADY_EXISTS ||
+        (unattended && IsOtherUpdateRunning()))
+    {
+        if (unattended)
+            m_nExitCode = unattended->FinishEarly(kExitAnotherUpdater);
+        return FALSE;
+    }
 
     if (m_nRunMode == 2)
     {
@@ -67,8 +89,32 @@ BOOL CUpdaterApp::RunInstance()
         return FALSE;
     }
 
+    RunUpdater(unattended.get());
+    if (unattended)
+        m_nExitCode = unattended->IsFinished() ? unattended->ExitCode()
+                                               : unattended->FinishEarly(kExitItemFailed);
+    return FALSE;
+}
+
+bool CUpdaterApp::IsOtherUpdateRunning() const
+{
+    const int nOtherMode = m_nRunMode == kRunModeNormal ? kRunModeDebug : kRunModeNormal;
+    CHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, InstanceMutexName(nOtherMode).c_str()));
+    return mutex || GetLastError() == ERROR_ACCESS_DENIED;
+}
+
+void CUpdaterApp::RunUpdater(CUnattendedRun* unattended)
+{
     if (!InitializeDriver())
-        return FALSE;
+    {
+        if (unattended)
+        {
+            unattended->SetMessage(L"The machine could not be identified: the hardware-access "
+                                   L"driver did not start.");
+            unattended->FinishEarly(kExitIndexFailed);
+        }
+        return;
+    }
 
     GetDMIInfo();
     TrimTrailing(m_strBiosVersion);
@@ -78,14 +124,16 @@ BOOL CUpdaterApp::RunInstance()
     SubstituteModelName(m_strModelName, m_strProductName);
     TraceLog(L"InitInstance, GetDMIInfo - ModelName: %s, BIOS version: %s, ProductName: %s",
              m_strModelName.c_str(), m_strBiosVersion.c_str(), m_strProductName.c_str());
+    if (unattended)
+        unattended->SetMachine(m_strModelName, m_strFamilyName, m_strProductName,
+                               m_strBiosVersion);
 
     // The driver is needed for identification only.
     UninitializeDriver();
 
     CUpdaterDlg dlg(nullptr, m_nRunMode, m_strBiosVersion.c_str(), m_strModelName.c_str(),
-                    L"MAINPANEL", m_strFamilyName.c_str());
+                    L"MAINPANEL", m_strFamilyName.c_str(), unattended);
     dlg.DoModal();
-    return FALSE;
 }
 
 void CUpdaterApp::GetDMIInfo()

@@ -8,6 +8,8 @@
 #include "HardwareDriver.h"
 #include "MachineIdentity.h"
 
+class CUnattendedRun;
+
 class CUpdaterApp : public CHardwareDriver, public CMachineIdentity
 {
 public:
@@ -16,8 +18,14 @@ public:
     BOOL InitInstance();
 
     int m_nRunMode = 0;
+    // The process's exit code: an unattended run's, 0 otherwise.
+    int m_nExitCode = 0;
 
 private:
     BOOL RunInstance();
+    // The start-up and the main window; unattended is null for an attended run.
+    void RunUpdater(CUnattendedRun* unattended);
+    // An update run of the other mode (normal or debug) holds its mutex.
+    bool IsOtherUpdateRunning() const;
     void GetDMIInfo();
 };

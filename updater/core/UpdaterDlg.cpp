@@ -14,6 +14,7 @@
 #include "SharedSettings.h"
 #include "StringTable.h"
 #include "TraceLog.h"
+#include "UnattendedRun.h"
 #include "WebSite.h"
 #include "WideText.h"
 #include "resource.h"
@@ -28,13 +29,14 @@ constexpr DWORD kIdleWaitMs = 100;
 
 CUpdaterDlg::CUpdaterDlg(HWND hParent, int nRunMode, const wchar_t* pszBiosVersion,
                          const wchar_t* pszModelName, const wchar_t* pszSkinName,
-                         const wchar_t* pszFamilyName)
+                         const wchar_t* pszFamilyName, CUnattendedRun* pUnattended)
     : CMainSkinDialog(IDD_UPDATER_DIALOG, hParent, pszSkinName),
       m_nRunMode(nRunMode),
       m_strBiosVersion(pszBiosVersion),
       m_strModelName(pszModelName),
       m_strFamilyName(pszFamilyName),
-      m_runner(*this, GetProgramFolder())
+      m_runner(*this, GetProgramFolder()),
+      m_pUnattended(pUnattended)
 {
     m_catalogue.m_nRunMode = nRunMode;
 }
@@ -79,10 +81,14 @@ BOOL CUpdaterDlg::OnInitDialog()
         m_bResumed = true;
         // The resumed run keeps the window busy from the start, so the
         // dialog would never go idle and show itself; a scheduled start
-        // shows it too, since only step 0 runs unseen.
+        // shows it too, since only step 0 runs unseen. An unattended run
+        // never shows it.
         m_bScheduledStartDone = true;
-        m_bScheduledWindowShown = true;
-        ShowWindow(m_hWnd, SW_SHOW);
+        if (!m_pUnattended)
+        {
+            m_bScheduledWindowShown = true;
+            ShowWindow(m_hWnd, SW_SHOW);
+        }
         PostMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         break;
     case StepFinished:
@@ -219,12 +225,13 @@ INT_PTR CUpdaterDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         InterlockedExchange(&m_lCancel, 1);
         break;
     case WM_WINDOWPOSCHANGING:
-        // A scheduled run stays unseen until it has found updates.
-        if (g_bScheduled && !m_bScheduledWindowShown)
+        // A scheduled run stays unseen until it has found updates, an
+        // unattended one to its end.
+        if (StartsUnseen() && !m_bScheduledWindowShown)
             reinterpret_cast<WINDOWPOS*>(lParam)->flags &= ~SWP_SHOWWINDOW;
         break;
     case WM_SHOWWINDOW:
-        if (wParam && g_bScheduled && !m_bScheduledStartDone)
+        if (wParam && StartsUnseen() && !m_bScheduledStartDone)
         {
             m_bScheduledStartDone = true;
             PostMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -234,6 +241,11 @@ INT_PTR CUpdaterDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     return CMainSkinDialog::OnMessage(message, wParam, lParam);
+}
+
+bool CUpdaterDlg::StartsUnseen() const
+{
+    return g_bScheduled || m_pUnattended;
 }
 
 void CUpdaterDlg::ShowScheduledWindow()
@@ -311,6 +323,11 @@ void CUpdaterDlg::AppendHistoryLog(BOOL bStatus, const wchar_t* pszText, int nTy
                                    const wchar_t* pszName)
 {
     ::AppendHistoryLog(bStatus, pszText, nType, pszName);
+    // The report tells an item's end with the history's own words.
+    if (m_pUnattended && m_pCurrentItem && nType != kHistoryNoItem)
+        m_pUnattended->SetResult(*m_pCurrentItem,
+                                 bStatus ? ReportResult::Installed : ReportResult::Failed,
+                                 pszText ? pszText : L"");
 }
 
 HWND CUpdaterDlg::GetOwnerWindow()
@@ -320,6 +337,13 @@ HWND CUpdaterDlg::GetOwnerWindow()
 
 void CUpdaterDlg::ShowInformation(const wchar_t* text)
 {
+    // Nobody is there to read it: the status, the history and the report
+    // carry what it says.
+    if (m_pUnattended)
+    {
+        TraceLog(L"ShowInformation - %s", text);
+        return;
+    }
     ShowInformationBox(m_hWnd, text);
 }
 

@@ -16,12 +16,17 @@
 #include "UpdateRunRules.h"
 #include "UpdateTree.h"
 
+class CUnattendedRun;
+class CApplicabilityFilter;
+
 class CUpdaterDlg : public CMainSkinDialog, private IDownloadOwner, private IInstallHost
 {
 public:
+    // pUnattended: the record of an administrator's unattended run, which
+    // answers the window's questions by rules and never shows the window.
     CUpdaterDlg(HWND hParent, int nRunMode, const wchar_t* pszBiosVersion,
                 const wchar_t* pszModelName, const wchar_t* pszSkinName,
-                const wchar_t* pszFamilyName);
+                const wchar_t* pszFamilyName, CUnattendedRun* pUnattended = nullptr);
     ~CUpdaterDlg() override;
 
     // The status line: a string id with a text, or -1 with the text alone.
@@ -101,6 +106,19 @@ private:
     // Fetches a server file for the inventory's factory history import.
     ServerFileDownload DownloadServerFile();
     void ShowScheduledWindow();
+    // A scheduled or unattended run starts step 0 by itself, unseen.
+    bool StartsUnseen() const;
+    // --- The unattended run (UnattendedDlg.cpp) ---
+    // The offered items go into the report with what is installed of them;
+    // filter gives the drivers' versions (null: unknown).
+    void OfferToReport(CApplicabilityFilter* filter);
+    // Answers the list by the rules; true when chosen items go on to the
+    // download, false when the run has finished.
+    bool ChooseUnattended();
+    // Pending work found by a /SCAN: reported, not done.
+    void ReportPendingWork();
+    // Why step 0 found no index, in the report's words.
+    void ReportIndexFailure(LONG lStatus);
     void EnableOK(bool bEnable);
     void UnpackItem(UpdateItem& item);
     // A child row under the item's row that shows the busy indicator.
@@ -142,4 +160,5 @@ private:
     bool m_bScheduledStartDone = false;
     bool m_bScheduledWindowShown = false;
     CInstallRunner m_runner;
+    CUnattendedRun* m_pUnattended;
 };

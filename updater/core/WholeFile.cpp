@@ -17,3 +17,24 @@ std::string ReadWholeFile(const std::wstring& path, DWORD maxBytes)
         return std::string();
     return bytes;
 }
+
+bool ReplaceWholeFile(const std::wstring& path, const std::wstring& temporary,
+                      const std::string& bytes, SECURITY_ATTRIBUTES* security)
+{
+    CFileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, security, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    DWORD written = 0;
+    const bool bWritten =
+        WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size() && FlushFileBuffers(file.Get());
+    file.Reset();
+    if (!bWritten || !MoveFileExW(temporary.c_str(), path.c_str(),
+                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    {
+        DeleteFileW(temporary.c_str());
+        return false;
+    }
+    return true;
+}

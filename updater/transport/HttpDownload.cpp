@@ -233,9 +233,9 @@ LONG CHttpDownload::AwaitAcceptedAnswer()
             return DL_ANSWERED;
         if (lCode != HTTP_STATUS_DENIED && lCode != HTTP_STATUS_PROXY_AUTH_REQ)
             return DL_E_HTTP_STATUS;
-        // A scheduled run is unattended and unseen: nobody may be asked
+        // A scheduled or unattended run is unseen: nobody may be asked
         // for a password under the product's name.
-        if (g_bScheduled)
+        if (g_bScheduled || g_bUnattended)
             return DL_E_HTTP_STATUS;
 
         // The rejected response must be read to its end before the dialog

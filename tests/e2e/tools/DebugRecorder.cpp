@@ -1,6 +1,8 @@
 // kdebug: starts a program as its debugger and appends every debug-output
 // line it sends (OutputDebugString) to a trace file, one line each, until
-// the program ends. Exits with the program's exit code.
+// the program ends. Exits with the program's exit code; since a Linux exit
+// status keeps only its low 8 bits, the whole code is also written in
+// decimal to TRACE_FILE.exit.
 //
 //     kdebug.exe TRACE_FILE PROGRAM [ARGUMENTS...]
 #include <windows.h>
@@ -122,6 +124,11 @@ int wmain()
         ContinueDebugEvent(event.dwProcessId, event.dwThreadId, continueStatus);
     }
     fclose(trace);
+    if (FILE* exitFile = _wfopen((std::wstring(argv[1]) + L".exit").c_str(), L"wb"))
+    {
+        fprintf(exitFile, "%lu\n", exitCode);
+        fclose(exitFile);
+    }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return static_cast<int>(exitCode);
