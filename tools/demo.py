@@ -28,6 +28,7 @@ window. Run as root after a build (tools/demo.sh does both).
 """
 
 import argparse
+import json
 import os
 import re
 import shutil
@@ -38,9 +39,33 @@ import time
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def choose_build():
+    """Points the bench at the shipped 32-bit programs (their test build)
+    where this machine runs them, as users get them: in a 64-bit Windows
+    machine, through WOW64. Else at the 64-bit test build. Returns a line
+    that names the build."""
+    bench_file = os.environ.get("KESTREL_BENCH") or os.path.join(
+        HERE, "..", "build", "x86_64", "e2e", "bench.json")
+    with open(bench_file, encoding="utf-8") as f:
+        bench_i686 = json.load(f).get("bench_i686")
+    check = subprocess.run([os.path.join(HERE, "runs-32bit.sh"), "--wine"],
+                           stdout=subprocess.PIPE, universal_newlines=True)
+    if bench_i686 and check.returncode == 0:
+        os.environ["KESTREL_BENCH"] = bench_i686
+        return "the 32-bit programs (%s) on 64-bit Windows (WOW64)" % os.path.dirname(
+            os.path.dirname(bench_i686))
+    os.environ["KESTREL_BENCH"] = bench_file
+    return "the 64-bit test build (%s): %s" % (
+        os.path.dirname(os.path.dirname(os.path.abspath(bench_file))),
+        check.stdout.strip() or "no 32-bit build was made")
+
+
+BUILD = choose_build()
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from kestrel_e2e import (BUILD_DIR, SHARED_KEY, Dmi, Machine, close_display,  # noqa: E402
-                         display, isolate, use_display)
+from kestrel_e2e import (SHARED_KEY, Dmi, Machine, close_display, display, isolate,  # noqa: E402
+                         use_display)
 from update_bench import (CHECK_ALL, OK, STATUS, UpdateServer, demo_machine,  # noqa: E402
                           history_records, install_applications, rows, write_demo_server)
 
@@ -279,7 +304,8 @@ class Demo:
         """items: the index's items; requests: the server's request log."""
         titles = {"/" + urllib.parse.quote(item["zip"]): item["title"] for item in items}
         sent = [titles[r["path"]] for r in requests if r["path"] in titles and r["status"] == 200]
-        lines = ["Items offered: %d (%s)" % (len(self.offered), ", ".join(self.offered)),
+        lines = ["Build: " + BUILD,
+                 "Items offered: %d (%s)" % (len(self.offered), ", ".join(self.offered)),
                  "Packages the server sent: %s" % (", ".join(sent) or "none")]
         for label, status in (("installed", 1), ("failed", 0)):
             chosen = [r for r in self.records if r["status"] == status]
@@ -301,7 +327,7 @@ def main():
     parser.add_argument("--trace", action="store_true", help="run the updater with /T")
     parser.add_argument("--pace", type=float, help="seconds before each user action "
                         "(default 0, or 2 with --visible)")
-    parser.add_argument("--out", help="output folder (default: a new one in build/x86_64/demo)")
+    parser.add_argument("--out", help="output folder (default: a new one in build/demo)")
     parser.add_argument("--refresh-pictures", action="store_true",
                         help="copy the README's pictures (docs/images) from this run")
     args = parser.parse_args()
@@ -312,7 +338,7 @@ def main():
         use_display(os.environ["DISPLAY"])
     pace = args.pace if args.pace is not None else (2.0 if args.visible else 0.0)
     out = os.path.abspath(args.out or os.path.join(
-        BUILD_DIR, "..", "demo", time.strftime("run-%Y%m%d-%H%M%S")))
+        HERE, "..", "build", "demo", time.strftime("run-%Y%m%d-%H%M%S")))
 
     demo = Demo(out, pace, args.trace)
     failure = None

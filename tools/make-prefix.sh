@@ -1,5 +1,6 @@
 #!/bin/sh
-# Creates a fresh 64-bit Wine prefix at $1 for the tests (about 5-7 s).
+# Creates a fresh Wine prefix at $1 for the tests: 64-bit Windows, with
+# WOW64 for 32-bit programs where 32-bit Wine is installed (5-20 s).
 set -e
 prefix=$1
 [ -n "$prefix" ] || { echo "usage: $0 PREFIX" >&2; exit 2; }

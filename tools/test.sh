@@ -4,5 +4,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 tools/build.sh
+if ! why=$(tools/runs-32bit.sh --wine); then
+    echo "The 32-bit end-to-end scenarios (*_i686) are reported as skipped: $why"
+fi
 cd build/x86_64
 ctest --output-on-failure -j "$(nproc)"

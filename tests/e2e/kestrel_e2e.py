@@ -37,6 +37,9 @@ with open(_BENCH_FILE, encoding="utf-8") as _f:
     BENCH = json.load(_f)
 
 BUILD_DIR = BENCH["build_dir"]
+# The programs' bitness. A 32-bit program on 64-bit Windows sees the 32-bit
+# registry view, and so do the bench's registry commands unless told.
+BITS = BENCH["bits"]
 SCREENSHOT_DIR = os.path.join(BUILD_DIR, "screenshots")
 TRACE_DIR = os.path.join(BUILD_DIR, "traces")
 PREFIX_DIR = os.path.join(BUILD_DIR, "prefixes")
@@ -199,9 +202,26 @@ def close_display():
         _display = None
 
 
+SKIPPED = 77  # ctest's skip status for an end-to-end test
+
+
+def skip_unless_runnable():
+    """Ends the script as skipped, saying why, when this machine cannot run
+    the bench's programs (32-bit ones need a kernel that runs 32-bit
+    programs and 32-bit Wine)."""
+    if BITS != 32:
+        return
+    check = os.path.join(os.path.dirname(BENCH["make_prefix"]), "runs-32bit.sh")
+    result = subprocess.run([check, "--wine"], stdout=subprocess.PIPE, universal_newlines=True)
+    if result.returncode != 0:
+        print("skipped: the 32-bit programs cannot run here: " + result.stdout.strip())
+        sys.exit(SKIPPED)
+
+
 def run_scenarios():
     """Runs the calling script's scenarios in the loopback-only bench and
     closes the display they may have opened."""
+    skip_unless_runnable()
     isolate()
     try:
         unittest.main(module="__main__", verbosity=2)
@@ -452,9 +472,15 @@ class Machine:
 
     # Registry.
 
-    def set_registry(self, keys):
+    def reg(self, *args, view=None, check=True):
+        """Runs Wine's "reg" in the registry view of `view` bits (default:
+        the programs' own)."""
+        return self.wine("reg", *args, "/reg:%d" % (view or BITS), check=check)
+
+    def set_registry(self, keys, view=None):
         """Creates keys and values: {key path: {value name: value}}; an int
-        is a REG_DWORD, a str a REG_SZ, None deletes the value."""
+        is a REG_DWORD, a str a REG_SZ, None deletes the value. `view` as
+        for reg()."""
         lines = ["Windows Registry Editor Version 5.00", ""]
         for key, values in keys.items():
             lines.append("[%s]" % key)
@@ -471,15 +497,15 @@ class Machine:
         path = os.path.join(self.prefix, "drive_c", "kestrel-setup.reg")
         with open(path, "w", encoding="utf-16") as f:
             f.write("\r\n".join(lines) + "\r\n")
-        self.wine("regedit", "/S", r"C:\kestrel-setup.reg")
+        self.reg("import", r"C:\kestrel-setup.reg", view=view)
         os.remove(path)
 
-    def reg_query(self, key):
+    def reg_query(self, key, view=None):
         """What "reg query KEY" prints, or None when the key is missing."""
         # A Wine start can fail now and then when several machines start at
         # once; only reg's own answer counts as a missing key.
         for _ in range(3):
-            result = self.wine("reg", "query", key, check=False)
+            result = self.reg("query", key, view=view, check=False)
             if result.returncode == 0:
                 return result.stdout
             if "Unable to find the specified registry key" in result.stdout:
@@ -487,10 +513,10 @@ class Machine:
             time.sleep(1)
         raise AssertionError("reg query %s failed: %r" % (key, result.stdout))
 
-    def registry_values(self, key):
+    def registry_values(self, key, view=None):
         """The values of a key as {name: (type, text)}, or None when the key
         is missing."""
-        out = self.reg_query(key)
+        out = self.reg_query(key, view=view)
         if out is None:
             return None
         values = {}

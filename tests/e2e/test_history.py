@@ -20,7 +20,7 @@ CANCEL = 2
 COLUMNS = ["Date", "Time", "Update Item", "Descrption"]
 # Stands in for an updater run of another process (tests/ui): appends one
 # driver record and broadcasts "The Log of Vexa Kestrel".
-APPEND_TOOL = os.path.join(BENCH["build_dir"], "..", "tests", "ui", "append_history_log.exe")
+APPEND_TOOL = BENCH["tools"]["append_history_log"]
 LOG_PATH = PROGRAM_FOLDER + r"\log.xml"
 
 

@@ -67,7 +67,7 @@ class IndexFreshnessTest(unittest.TestCase):
             def stored_serial():
                 """The model's REG_QWORD (Wine's "reg query" does not show one)."""
                 exported = os.path.join(m.prefix, "drive_c", "serial.reg")
-                m.wine("reg", "export", SERIAL_KEY, r"C:\serial.reg", "/y")
+                m.reg("export", SERIAL_KEY, r"C:\serial.reg", "/y")
                 with open(exported, encoding="utf-16") as f:
                     found = re.search(r'"%s"=hex\(b\):([0-9a-f,]+)' % MODEL, f.read())
                 os.remove(exported)
@@ -100,8 +100,7 @@ class IndexFreshnessTest(unittest.TestCase):
                 if name == "serial 5":
                     # The self-updater deletes and restores the shared key;
                     # the serial taken lies beside it and stays.
-                    m.wine("reg", "delete", SHARED_KEY.replace("HKEY_LOCAL_MACHINE", "HKLM"),
-                           "/f")
+                    m.reg("delete", SHARED_KEY.replace("HKEY_LOCAL_MACHINE", "HKLM"), "/f")
                     m.set_registry({SHARED_KEY: {"Server": server.url}})
             self.assertFalse([p for p in server.paths() if p.endswith(".zip")])
 

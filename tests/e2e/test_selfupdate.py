@@ -21,8 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kestrel_e2e import (BENCH, PROGRAM_FOLDER, SHARED_KEY, Machine,  # noqa: E402
                          close_display, run_scenarios)
 
-DOUBLES = os.environ.get("KESTREL_SELFUPDATE_DOUBLES") or os.path.join(
-    BENCH["build_dir"], "..", "tests", "selfupdate", "doubles")
+DOUBLES = BENCH["doubles"]["selfupdate"]
 
 SETUP_FOLDER = r"C:\Setup"
 PACKAGE_PATH = PROGRAM_FOLDER + "\\Temp\\3\\"

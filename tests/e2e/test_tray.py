@@ -18,10 +18,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kestrel_e2e import SHARED_KEY, Machine, display, run_scenarios  # noqa: E402
+from kestrel_e2e import BENCH, SHARED_KEY, Machine, display, run_scenarios  # noqa: E402
 
-POKE = os.environ.get("KESTREL_TRAY_POKE", "")
-STANDIN_UPDATER = os.environ.get("KESTREL_STANDIN_UPDATER", "")
+POKE = BENCH["tools"]["tray_poke"]
+STANDIN_UPDATER = BENCH["doubles"]["updater"]
 
 AGENT_MUTEX = "VEXA KESTREL SYSTEM TRAY : ODEN TARR"
 QUESTION = "Are you sure that you want to exit the program?"
