@@ -10,11 +10,11 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kestrel_e2e import SHARED_KEY, run_scenarios, wait_until  # noqa: E402
-from test_update_run import (COMPLETED, NO_NEED, PRESS_OK, PRIVATE_VERSION, bench,  # noqa: E402
-                             item, start_and_connect)
-from update_bench import (CHECK_ALL, OK, STATUS, UNINSTALL_KEY, history_records,  # noqa: E402
-                          rows, wait_gone, wait_status)
+from kestrel_e2e import run_scenarios, wait_until  # noqa: E402
+from test_update_run import (COMPLETED, PRIVATE_VERSION, bench,  # noqa: E402
+                             connect_finding_nothing, item, start_and_connect)
+from update_bench import (CHECK_ALL, OK, UNINSTALL_KEY, history_records, rows,  # noqa: E402
+                          wait_gone, wait_status)
 
 # Display name: the registry view its setup wrote.
 APPLICATIONS = {"Vexa Wide Player": 64, "Vexa Narrow Player": 32}
@@ -62,12 +62,7 @@ class Wow64InventoryTest(unittest.TestCase):
                 self.assertIsNone(m.registry_values(entry(name), view=other), name)
 
             # Both are up to date now.
-            m.set_registry({SHARED_KEY: {"Server": server.url}})
-            run = m.start("Kestupdt.exe")
-            window = m.wait_window(control=STATUS)
-            wait_status(m, window, PRESS_OK)
-            m.click(window, OK)
-            wait_status(m, window, NO_NEED)
+            run, window = connect_finding_nothing(m, server)
             m.click(window, OK)
             self.assertEqual(wait_gone(run), 0)
             self.assertEqual(len(history_records(m)), 2)
