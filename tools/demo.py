@@ -49,17 +49,23 @@ def choose_build():
     bench_file = os.environ.get("KESTREL_BENCH") or os.path.join(
         HERE, "..", "build", "x86_64", "e2e", "bench.json")
     with open(bench_file, encoding="utf-8") as f:
-        bench_i686 = json.load(f).get("bench_i686")
-    check = subprocess.run([os.path.join(HERE, "runs-32bit.sh"), "--wine"],
-                           stdout=subprocess.PIPE, universal_newlines=True)
-    if bench_i686 and check.returncode == 0:
-        os.environ["KESTREL_BENCH"] = bench_i686
-        return "the 32-bit programs (%s) on 64-bit Windows (WOW64)" % os.path.dirname(
-            os.path.dirname(bench_i686))
+        bench = json.load(f)
+    why_not_32 = ""
+    if bench["bits"] == 64:
+        check = subprocess.run([os.path.join(HERE, "runs-32bit.sh"), "--wine"],
+                               stdout=subprocess.PIPE, universal_newlines=True)
+        if not bench.get("bench_i686"):
+            why_not_32 = ": no 32-bit build was made"
+        elif check.returncode != 0:
+            why_not_32 = ": " + check.stdout.strip()
+        else:
+            bench_file = bench["bench_i686"]
+    # The bench re-runs this script in its namespace, where the choice holds.
     os.environ["KESTREL_BENCH"] = bench_file
-    return "the 64-bit test build (%s): %s" % (
-        os.path.dirname(os.path.dirname(os.path.abspath(bench_file))),
-        check.stdout.strip() or "no 32-bit build was made")
+    tree = os.path.dirname(os.path.dirname(os.path.abspath(bench_file)))
+    if why_not_32:
+        return "the 64-bit test build (%s)%s" % (tree, why_not_32)
+    return "the 32-bit programs (%s) on 64-bit Windows (WOW64)" % tree
 
 
 BUILD = choose_build()

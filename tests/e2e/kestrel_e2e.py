@@ -500,28 +500,83 @@ class Machine:
         self.reg("import", r"C:\kestrel-setup.reg", view=view)
         os.remove(path)
 
-    def reg_query(self, key, view=None):
-        """What "reg query KEY" prints, or None when the key is missing."""
+    def exported_keys(self, key, view=None):
+        """The key and its subkeys as "reg export" writes them:
+        {key path: {value name: (type, text)}}, texts as "reg query" shows
+        them (a REG_DWORD as 0x1f); None when the key is missing. Read from
+        the export file, since "reg query" prints whatever follows a string
+        stored without its terminator (the updater writes them so), and can
+        crash on it."""
+        path = os.path.join(self.prefix, "drive_c", "kestrel-export.reg")
         # A Wine start can fail now and then when several machines start at
         # once; only reg's own answer counts as a missing key.
         for _ in range(3):
-            result = self.reg("query", key, view=view, check=False)
+            result = self.reg("export", key, r"C:\kestrel-export.reg", "/y", view=view,
+                              check=False)
             if result.returncode == 0:
-                return result.stdout
+                break
             if "Unable to find the specified registry key" in result.stdout:
                 return None
             time.sleep(1)
-        raise AssertionError("reg query %s failed: %r" % (key, result.stdout))
+        else:
+            raise AssertionError("reg export %s failed: %r" % (key, result.stdout))
+        with open(path, encoding="utf-16") as f:
+            text = f.read().replace("\\\n  ", "")
+        os.remove(path)
+        keys = {}
+        values = None
+        for line in text.splitlines():
+            if line.startswith("[") and line.endswith("]"):
+                values = keys.setdefault(_full_key(line[1:-1]), {})
+                continue
+            match = re.match(r'^(@|"(?:[^"\\]|\\.)*")=(.*)$', line)
+            if match and values is not None:
+                name = "" if match.group(1) == "@" else _unescape(match.group(1)[1:-1])
+                values[name] = _exported_value(match.group(2))
+        return keys
 
     def registry_values(self, key, view=None):
         """The values of a key as {name: (type, text)}, or None when the key
         is missing."""
-        out = self.reg_query(key, view=view)
-        if out is None:
+        keys = self.exported_keys(key, view=view)
+        if keys is None:
             return None
-        values = {}
-        for line in out.splitlines():
-            match = re.match(r"^    (.*?)    (REG_\w+)(?:    (.*))?$", line)
-            if match:
-                values[match.group(1)] = (match.group(2), match.group(3) or "")
-        return values
+        wanted = _full_key(key).upper()
+        return next(values for path, values in keys.items() if path.upper() == wanted)
+
+    def subkeys(self, key, view=None):
+        """The names of a key's direct subkeys, or None when it is missing."""
+        keys = self.exported_keys(key, view=view)
+        if keys is None:
+            return None
+        prefix = _full_key(key).upper() + "\\"
+        return sorted(path[len(prefix):] for path in keys
+                      if path.upper().startswith(prefix) and "\\" not in path[len(prefix):])
+
+
+def _full_key(key):
+    """A key path with its root's name written out."""
+    root, _, rest = key.partition("\\")
+    root = {"HKLM": "HKEY_LOCAL_MACHINE", "HKCU": "HKEY_CURRENT_USER"}.get(root.upper(), root)
+    return root + "\\" + rest
+
+
+def _unescape(text):
+    return re.sub(r"\\(.)", r"\1", text)
+
+
+def _exported_value(data):
+    """(type, text) of one value of an export file."""
+    if data.startswith('"'):
+        return "REG_SZ", _unescape(data[1:-1])
+    if data.startswith("dword:"):
+        return "REG_DWORD", hex(int(data[6:], 16))
+    kind, _, hex_bytes = data.partition(":")
+    raw = bytes.fromhex(hex_bytes.replace(",", ""))
+    if kind == "hex(b)":
+        return "REG_QWORD", hex(int.from_bytes(raw, "little"))
+    if kind == "hex(2)":
+        return "REG_EXPAND_SZ", raw.decode("utf-16-le").rstrip("\0")
+    if kind == "hex(7)":
+        return "REG_MULTI_SZ", "\\0".join(raw.decode("utf-16-le").rstrip("\0").split("\0"))
+    return "REG_BINARY", raw.hex().upper()

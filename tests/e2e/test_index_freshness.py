@@ -7,7 +7,6 @@ record; the highest serial taken survives the self-updater's removal of the
 shared key, and a newer serial is taken again."""
 
 import os
-import re
 import sys
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -65,13 +64,7 @@ class IndexFreshnessTest(unittest.TestCase):
                 return status, listed
 
             def stored_serial():
-                """The model's REG_QWORD (Wine's "reg query" does not show one)."""
-                exported = os.path.join(m.prefix, "drive_c", "serial.reg")
-                m.reg("export", SERIAL_KEY, r"C:\serial.reg", "/y")
-                with open(exported, encoding="utf-16") as f:
-                    found = re.search(r'"%s"=hex\(b\):([0-9a-f,]+)' % MODEL, f.read())
-                os.remove(exported)
-                return int.from_bytes(bytes.fromhex(found.group(1).replace(",", "")), "little")
+                return int(m.registry_values(SERIAL_KEY)[MODEL][1], 16)
 
             steps = [
                 ("serial 5", dict(serial=5), True, 5),

@@ -105,11 +105,10 @@ class RunRulesTest(unittest.TestCase):
                       {"status": 1, "type": 4, "name": "Hotfix KB410",
                        "text": "Hotfix KB410 1 has been installed."}]
             self.assertEqual(history_records(m), failed)
-            # The hand-over state is taken back (reg shows an empty value as
-            # whatever its buffer held, so only the old texts are compared).
+            # The hand-over state is taken back.
             values = m.registry_values(SHARED_KEY)
-            self.assertNotEqual(values["SelfUpdating"][1], "V2.1.0")
-            self.assertNotEqual(values["Source"][1], "Apps/Kestrel.zip")
+            self.assertEqual(values["SelfUpdating"], ("REG_SZ", ""))
+            self.assertEqual(values["Source"], ("REG_SZ", ""))
             m.click(window, OK)
             self.assertEqual(wait_gone(run), 0)
 

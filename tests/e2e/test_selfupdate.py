@@ -161,10 +161,7 @@ class Case:
         }
 
     def version_keys(self):
-        out = self.machine.reg_query(SHARED_KEY) or ""
-        prefix = SHARED_KEY.upper() + "\\"
-        return sorted(line.strip()[len(prefix):] for line in out.splitlines()
-                      if line.strip().upper().startswith(prefix))
+        return self.machine.subkeys(SHARED_KEY) or []
 
     def close(self):
         self.machine.__exit__(None, None, None)

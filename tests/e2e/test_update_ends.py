@@ -146,7 +146,8 @@ class UpdateEndsTest(unittest.TestCase):
     def test_resumed_run_keeps_exactly_the_work_not_yet_done(self):
         with bench("end_resumed") as (files, m, server):
             hold = Hold(m)
-            publish_hotfixes(files, ("KB910", 1, {"reboot": True}), ("KB911", 2, {}),
+            publish_hotfixes(files, ("KB910", 1, {"reboot": True}),
+                             ("KB911", 2, {"execute": "setup.exe%%exit=1603"}),
                              ("KB912", 3, {"execute": "setup.exe%%hold"}), ("KB913", 4, {}))
             run, window = start_and_connect(m, server)
             choose_all_and_start(m, window)
@@ -154,8 +155,9 @@ class UpdateEndsTest(unittest.TestCase):
             self.assertEqual(wait_gone(run), 0)
             self.assertEqual(pending_items(m), ["KB911", "KB912", "KB913"])
 
-            # The resumed run rewrites the file after each item; closed from
-            # the title bar during an install, it stops after that item.
+            # The resumed run rewrites the file after each item, a failed one
+            # too; closed from the title bar during an install, it stops
+            # after that item.
             m.restart()
             run = m.start("Kestupdt.exe")
             window = m.wait_window(control=STATUS)
@@ -165,9 +167,10 @@ class UpdateEndsTest(unittest.TestCase):
             wait_status(m, window, STOPPING)
             hold.release()
             self.assertEqual(wait_gone(run), 0)
-            self.assertEqual(history_records(m), [installed("Hotfix KB910"),
-                                                  installed("Hotfix KB911"),
-                                                  installed("Hotfix KB912")])
+            self.assertEqual(history_records(m), [
+                installed("Hotfix KB910"),
+                {"status": 0, "type": 4, "name": "Hotfix KB911", "text": "Update failed!"},
+                installed("Hotfix KB912")])
             self.assertEqual(pending_items(m), ["KB913"])
             self.assertEqual(temp_entries(m), ["4"])
 

@@ -162,7 +162,7 @@ class UpdateRestartTest(unittest.TestCase):
                  "text": "Vexa Kestrel has been updated from V2.1.0 to V2.2.0."},
                 {"status": 1, "type": 4, "name": "Hotfix KB400",
                  "text": "Hotfix KB400 1 has been installed."}])
-            self.assertNotEqual(m.registry_values(SHARED_KEY)["SelfUpdating"][1], "V2.1.0")
+            self.assertEqual(m.registry_values(SHARED_KEY)["SelfUpdating"], ("REG_SZ", ""))
             m.click(window, OK)
             self.assertEqual(wait_gone(run), 0)
 

@@ -258,7 +258,7 @@ class UpdateRunTest(unittest.TestCase):
                 {"status": 0, "type": 1, "name": "BIOS", "text": "Update failed!"}])
             # The verdict is taken once: the pending flash is cleared.
             values = m.registry_values(SHARED_KEY)
-            self.assertNotEqual(values["BIOS"][1], "0501%0602")
+            self.assertEqual(values["BIOS"], ("REG_SZ", ""))
             self.assertNotIn("BIOSSrc", values)
 
             click_check_box(m, window, "BIOS 0602")

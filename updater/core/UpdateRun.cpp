@@ -4,12 +4,11 @@
 #include <vector>
 
 #include "ApplicabilityFilter.h"
+#include "CheckedUnpack.h"
 #include "DownloadFile.h"
 #include "HistoryLog.h"
 #include "HttpDownload.h"
 #include "IndexTrust.h"
-#include "MessagePump.h"
-#include "PackageCheck.h"
 #include "PendingWork.h"
 #include "PowerGuard.h"
 #include "ProcessFlags.h"
@@ -476,24 +475,8 @@ RunActivity CUpdaterDlg::ReadActivity()
 
 void CUpdaterDlg::UnpackItem(UpdateItem& item)
 {
-    UnpackJob job;
-    job.strArchivePath = item.szPath;
-    job.plCancel = &m_lCancel;
-    job.plInstallError = &m_nInstallError;
-    // Checked on the worker, after the download or the restart, through the
-    // handle the unpack reads: nothing unverified is ever unpacked.
-    job.checkPackage = [&item](HANDLE hPackage) {
-        return IsPackageAccepted(CheckDownloadedPackage(item, hPackage, kKeyedBuild))
-                   ? 0
-                   : PACKAGE_E_CHANGED;
-    };
-    CHandle thread = StartUnpackWorker(job);
-    if (!thread)
-    {
-        InterlockedExchange(&m_nInstallError, UNPACK_E_FILE);
-        return;
-    }
-    DispatchUntilSignalled(thread.Get());
+    // Checked on the worker, after the download or the restart.
+    UnpackCheckedPackage(item, kKeyedBuild, &m_lCancel, &m_nInstallError);
 }
 
 void CUpdaterDlg::StartRowActivity(HTREEITEM hItemRow, UINT nTextId, bool bWithProgress)
