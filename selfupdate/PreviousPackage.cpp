@@ -9,6 +9,9 @@
 
 namespace {
 
+// The product's own entry, made by its own setup, which has the programs'
+// bitness: it is looked for in the program's own registry view only, so a
+// same-named entry of a 64-bit setup is never uninstalled.
 constexpr char kUninstallPath[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 // Fills the command when the entry is the product's; returns whether it is.

@@ -8,6 +8,7 @@
 
 bool ReadInstallationRunValue(std::string& runValue)
 {
+    // Written by the product's own setup, in the program's own registry view.
     CRegKey run;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
                       KEY_QUERY_VALUE, run.Put()) != ERROR_SUCCESS)

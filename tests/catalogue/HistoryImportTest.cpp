@@ -32,12 +32,12 @@ struct DownloadCall
     std::wstring localPath;
 };
 
-// Works in the prefix's own drivers folder, which holds the factory files;
-// every file of the import is removed before and after each test.
+// Works in the prefix's own drivers folders, which hold the factory files;
+// every file of the import is removed from both before and after each test.
 class HistoryImportTest : public testing::Test
 {
 protected:
-    HistoryImportTest() : m_folder(GetDriversFolder())
+    HistoryImportTest() : m_folders(GetDriversFolders()), m_folder(m_folders.front())
     {
         RemoveImportFiles();
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kUninstallEntry);
@@ -61,29 +61,40 @@ protected:
 
     void RemoveImportFiles()
     {
-        WIN32_FIND_DATAW found;
-        CFindHandle find(FindFirstFileW((m_folder + L"\\5C17_Vexatron_*").c_str(), &found));
-        if (!find)
-            return;
-        do
-            DeleteFileW((m_folder + L"\\" + found.cFileName).c_str());
-        while (FindNextFileW(find.Get(), &found));
+        for (const std::wstring& folder : m_folders)
+        {
+            WIN32_FIND_DATAW found;
+            CFindHandle find(FindFirstFileW((folder + L"\\5C17_Vexatron_*").c_str(), &found));
+            if (!find)
+                continue;
+            do
+                DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+            while (FindNextFileW(find.Get(), &found));
+        }
     }
 
+    // A path in the first drivers folder, or in the given one.
     std::wstring Path(const wchar_t* name) const { return m_folder + L"\\" + name; }
-
-    void Place(const wchar_t* name, const std::string& bytes) const
+    static std::wstring Path(const std::wstring& folder, const wchar_t* name)
     {
-        CFileHandle file(CreateFileW(Path(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        return folder + L"\\" + name;
+    }
+
+    void Place(const wchar_t* name, const std::string& bytes) const { Place(m_folder, name, bytes); }
+    static void Place(const std::wstring& folder, const wchar_t* name, const std::string& bytes)
+    {
+        CreateDirectoryW(folder.c_str(), nullptr);
+        CFileHandle file(CreateFileW(Path(folder, name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(file);
         DWORD written = 0;
         WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     }
 
-    bool Exists(const wchar_t* name) const
+    bool Exists(const wchar_t* name) const { return Exists(m_folder, name); }
+    static bool Exists(const std::wstring& folder, const wchar_t* name)
     {
-        return GetFileAttributesW(Path(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+        return GetFileAttributesW(Path(folder, name).c_str()) != INVALID_FILE_ATTRIBUTES;
     }
 
     std::wstring PrivateVersion() const
@@ -122,6 +133,7 @@ protected:
         return entries;
     }
 
+    std::vector<std::wstring> m_folders;
     std::wstring m_folder;
     CRegKey m_entry;
     std::vector<DownloadCall> m_downloads;
@@ -260,6 +272,44 @@ TEST_F(HistoryImportTest, ProductEntryIsUpdatedNotRepeated)
                                  L"EnumerateInstalledItem - Get no version for Kestrel Test Nothing",
                                  L"Vexa Kestrel Version : V2.1",
                              }));
+}
+
+// On 64-bit Windows the system's own drivers folder comes first; the 32-bit
+// side, where a 32-bit program's "system32" leads, is searched after it.
+TEST_F(HistoryImportTest, ThirtyTwoBitSideOfTheDriversFolderCounts)
+{
+    wchar_t windows[MAX_PATH];
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    ASSERT_EQ(m_folders, (Lines{std::wstring(windows) + L"\\system32\\drivers",
+                                std::wstring(windows) + L"\\SysWOW64\\drivers"}));
+    const std::wstring wow64 = m_folders[1];
+
+    // A marker made there by an earlier 32-bit updater stops the import.
+    Place(wow64, L"5C17_Vexatron_KTEST1.kta", "");
+    Place(wow64, L"5C17_Vexatron_FACTORY.cab", kHistoryXml);
+    CInstalledInventory done;
+    done.EnumerateInstalledItem(kModel, L"V2.1", Download(kDownloadComplete));
+    EXPECT_EQ(Entries(done), (Lines{L"Vexa Kestrel=V2.1"}));
+    EXPECT_FALSE(Exists(L"5C17_Vexatron_KTEST1.kta"));
+
+    // The factory's file there is imported; the marker is made in the
+    // system's own folder.
+    DeleteFileW(Path(wow64, L"5C17_Vexatron_KTEST1.kta").c_str());
+    CInstalledInventory imported;
+    imported.EnumerateInstalledItem(kModel, L"V2.1", Download(kDownloadComplete));
+    EXPECT_EQ(Entries(imported), (Lines{L"Kestrel Test Viewer=0.9", L"Factory Tool=1.2",
+                                        L"No Version=", L"Vexa Kestrel=V2.1"}));
+    EXPECT_TRUE(Exists(L"5C17_Vexatron_KTEST1.kta"));
+    EXPECT_FALSE(Exists(wow64, L"5C17_Vexatron_KTEST1.kta"));
+
+    // A reference there is fetched into its own folder.
+    RemoveImportFiles();
+    Place(wow64, L"5C17_Vexatron_PATCH04.mrk", "");
+    CInstalledInventory fetched;
+    fetched.EnumerateInstalledItem(kModel, L"V2.1", Download(kDownloadComplete, kHistoryXml));
+    ASSERT_EQ(m_downloads.size(), 1u);
+    EXPECT_EQ(m_downloads[0].localPath, Path(wow64, L"5C17_Vexatron_PATCH04.cab"));
+    EXPECT_EQ(Entries(fetched), Entries(imported));
 }
 
 TEST_F(HistoryImportTest, UnreadableHistoryAddsNothing)

@@ -17,23 +17,23 @@ const wchar_t kPrivateVersion[] = L"kta7501e157-4b4a-4850-b6ea-3bea55826ba9";
 const wchar_t kPlayer[] = L"Kestrel Test Player";
 
 // A key below HKEY_LOCAL_MACHINE made for one test and deleted with its
-// subkeys afterwards.
+// subkeys afterwards; in the test's own registry view, or in the one that
+// view names (KEY_WOW64_32KEY, KEY_WOW64_64KEY).
 class CTestKey
 {
 public:
-    explicit CTestKey(std::wstring path) : m_path(std::move(path))
+    explicit CTestKey(std::wstring path, REGSAM view = 0) : m_path(std::move(path)), m_view(view)
     {
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, m_path.c_str());
-        EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                  nullptr, m_key.Put(), nullptr),
+        Delete();
+        EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, nullptr, 0,
+                                  KEY_ALL_ACCESS | m_view, nullptr, m_key.Put(), nullptr),
                   ERROR_SUCCESS)
             << Narrow(m_path);
     }
     ~CTestKey()
     {
         m_key.Reset();
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, m_path.c_str());
-        RegDeleteKeyW(HKEY_LOCAL_MACHINE, m_path.c_str());
+        Delete();
     }
 
     CTestKey& Set(const wchar_t* name, const std::wstring& text)
@@ -63,9 +63,26 @@ public:
     }
 
 private:
+    void Delete()
+    {
+        CRegKey key;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, KEY_ALL_ACCESS | m_view,
+                          key.Put()) != ERROR_SUCCESS)
+            return;
+        RegDeleteTreeW(key.Get(), nullptr);
+        key.Reset();
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), m_view, 0);
+    }
+
     std::wstring m_path;
+    REGSAM m_view;
     CRegKey m_key;
 };
+
+size_t IndexOf(const std::vector<std::wstring>& names, const wchar_t* name)
+{
+    return std::find(names.begin(), names.end(), std::wstring(name)) - names.begin();
+}
 
 std::wstring UninstallEntry(const wchar_t* name)
 {
@@ -127,6 +144,49 @@ TEST(ApplicationInventory, ListsEveryEntryOfADisplayNameAndWritesVersionsIntoAll
     EXPECT_EQ(Version(inventory, kPlayer), L"2.0");
 
     EXPECT_FALSE(inventory.SetAPVersion(L"Kestrel Test Nobody", L"2.0"));
+}
+
+// On 64-bit Windows, 64-bit setups write the 64-bit view of the Uninstall
+// key and 32-bit setups the 32-bit one: applications of both are listed,
+// 64-bit first, and each private version lands in its own entry. A display
+// name in both views belongs to the 64-bit one; the 32-bit entry keeps its
+// values.
+TEST(ApplicationInventory, BothRegistryViewsSixtyFourBitFirst)
+{
+    CTestKey wide(UninstallEntry(L"KestrelTest_Wide"), KEY_WOW64_64KEY);
+    CTestKey narrow(UninstallEntry(L"KestrelTest_Narrow"), KEY_WOW64_32KEY);
+    CTestKey twice64(UninstallEntry(L"KestrelTest_Twice"), KEY_WOW64_64KEY);
+    CTestKey twice32(UninstallEntry(L"KestrelTest_Twice"), KEY_WOW64_32KEY);
+    wide.Set(L"DisplayName", L"Kestrel Test Wide").Set(L"DisplayVersion", L"1.0");
+    narrow.Set(L"DisplayName", L"Kestrel Test Narrow").Set(L"DisplayVersion", L"2.0");
+    twice64.Set(L"DisplayName", L"Kestrel Test Twice").Set(L"DisplayVersion", L"3.0");
+    twice32.Set(L"DisplayName", L"KESTREL TEST TWICE").Set(kPrivateVersion, L"0.5");
+    CInstalledInventory inventory;
+
+    inventory.EnumerateInstalledAP();
+
+    const std::vector<std::wstring>& names = inventory.m_aInstalledAP;
+    ASSERT_LT(IndexOf(names, L"Kestrel Test Narrow"), names.size());
+    EXPECT_LT(IndexOf(names, L"Kestrel Test Wide"), IndexOf(names, L"Kestrel Test Narrow"));
+    EXPECT_LT(IndexOf(names, L"Kestrel Test Twice"), IndexOf(names, L"KESTREL TEST TWICE"));
+    EXPECT_EQ(Version(inventory, L"Kestrel Test Wide"), L"1.0");
+    EXPECT_EQ(Version(inventory, L"Kestrel Test Narrow"), L"2.0");
+    // The 32-bit entry's private value does not overrule the 64-bit entry.
+    EXPECT_EQ(Version(inventory, L"kestrel test twice"), L"3.0");
+
+    EXPECT_TRUE(inventory.SetAPVersion(L"Kestrel Test Wide", L"1.1"));
+    EXPECT_TRUE(inventory.SetAPVersion(L"Kestrel Test Narrow", L"2.1"));
+    EXPECT_TRUE(inventory.SetAPVersion(L"Kestrel Test Twice", L"3.1"));
+    EXPECT_EQ(wide.Text(kPrivateVersion), L"1.1");
+    EXPECT_EQ(narrow.Text(kPrivateVersion), L"2.1");
+    EXPECT_EQ(twice64.Text(kPrivateVersion), L"3.1");
+    EXPECT_EQ(twice32.Text(kPrivateVersion), L"0.5");
+    EXPECT_EQ(Version(inventory, L"Kestrel Test Narrow"), L"2.1");
+    EXPECT_EQ(Version(inventory, L"Kestrel Test Twice"), L"3.1");
+
+    // Once the 64-bit entry is gone, the 32-bit one is the application's.
+    twice64.Set(L"DisplayName", L"Kestrel Test Renamed");
+    EXPECT_EQ(Version(inventory, L"Kestrel Test Twice"), L"0.5");
 }
 
 TEST(ApplicationInventory, DisplayNamesThatAreNotUsableStrings)
@@ -192,6 +252,22 @@ TEST(ApplicationInventory, VersionSources)
         EXPECT_EQ(Version(inventory, c.name, &found), c.version) << Narrow(c.name);
         EXPECT_EQ(found, c.found) << Narrow(c.name);
     }
+}
+
+// The hotfix marks are the product's own and stay in its own view: a mark
+// in the other view is not listed.
+TEST(HotfixInventory, MarksOfTheOtherViewDoNotCount)
+{
+    CTestKey own(L"SOFTWARE\\Vexa\\Hotfix\\KestrelTestKB8");
+    CTestKey other(L"SOFTWARE\\Vexa\\Hotfix\\KestrelTestKB9", KEY_WOW64_32KEY);
+    own.Set(L"Version", L"8.0");
+    other.Set(L"Version", L"9.0");
+    CInstalledInventory inventory;
+
+    inventory.EnumerateInstalledHotfix();
+
+    EXPECT_NE(FindInstalled(inventory.m_aInstalledHotfix, L"KestrelTestKB8"), nullptr);
+    EXPECT_EQ(FindInstalled(inventory.m_aInstalledHotfix, L"KestrelTestKB9"), nullptr);
 }
 
 TEST(HotfixInventory, ListsMarksWithAVersionString)

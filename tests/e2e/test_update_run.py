@@ -145,6 +145,18 @@ def start_and_connect(m, server, *args, debugger=True):
     return run, window
 
 
+def connect_finding_nothing(m, server):
+    """Starts the updater, presses OK and waits until it reports that
+    nothing needs updating; the run and its window, still open."""
+    m.set_registry({SHARED_KEY: {"Server": server.url}})
+    run = m.start("Kestupdt.exe")
+    window = m.wait_window(control=STATUS)
+    wait_status(m, window, PRESS_OK)
+    m.click(window, OK)
+    wait_status(m, window, NO_NEED)
+    return run, window
+
+
 class UpdateRunTest(unittest.TestCase):
 
     def test_scheduled_run_without_updates_stays_unseen(self):

@@ -12,9 +12,10 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kestrel_e2e import SHARED_KEY, run_scenarios  # noqa: E402
+from kestrel_e2e import run_scenarios  # noqa: E402
 from test_update_restart import choose_all_and_start, run_until_restart  # noqa: E402
-from test_update_run import NO_NEED, PRESS_OK, bench, item, start_and_connect  # noqa: E402
+from test_update_run import (PRESS_OK, bench, connect_finding_nothing, item,  # noqa: E402
+                             start_and_connect)
 from update_bench import (OK, STATUS, history_records, pending_work, wait_gone,  # noqa: E402
                           wait_status)
 
@@ -76,12 +77,7 @@ class UpdateTrustTest(unittest.TestCase):
             # changed or stored through it; the index is not fetched.
             os.chmod(victim, 0o755)
             os.symlink(victim, m.temp_folder())
-            m.set_registry({SHARED_KEY: {"Server": server.url}})
-            run = m.start("Kestupdt.exe")
-            window = m.wait_window(control=STATUS)
-            wait_status(m, window, PRESS_OK)
-            m.click(window, OK)
-            wait_status(m, window, NO_NEED)
+            run, window = connect_finding_nothing(m, server)
             victim_untouched()
             m.click(window, OK)
             self.assertEqual(wait_gone(run), 0)

@@ -302,6 +302,62 @@ TEST_F(BiosFlashTest, FailsWithoutImageOrUtility)
     SetUpTestSuite();
 }
 
+// On 64-bit Windows a 64-bit utility leaves its verdict in the 64-bit
+// registry view and a 32-bit one in the 32-bit view: both count, the 64-bit
+// view first, and a stale verdict in either is cleared before the flash.
+TEST_F(BiosFlashTest, VerdictOfEitherRegistryView)
+{
+    struct Case
+    {
+        const char* order;
+        bool stale32;  // a 530 left in the 32-bit view by an earlier flash
+        BOOL flashed;
+    };
+    const Case cases[] = {
+        {"32:dword 530", false, TRUE},
+        {"32:dword 0", false, FALSE},
+        {"none", true, FALSE},
+        {"dword 0", true, FALSE},
+        {"dword 530", true, TRUE},
+    };
+    for (const Case& c : cases)
+    {
+        DeleteMachineKey(kFlashKey, KEY_WOW64_64KEY);
+        DeleteMachineKey(kFlashKey, KEY_WOW64_32KEY);
+        DWORD stale = kBiosFlashSucceeded;
+        if (c.stale32)
+            WriteMachineValue(kFlashKey, L"Error Code", REG_DWORD, &stale, sizeof(stale),
+                              KEY_WOW64_32KEY);
+        EXPECT_EQ(Install(MakeBiosItem(c.order)), c.flashed) << c.order << " " << c.stale32;
+    }
+    DeleteMachineKey(kFlashKey, KEY_WOW64_64KEY);
+    DeleteMachineKey(kFlashKey, KEY_WOW64_32KEY);
+}
+
+// The utility's machine-wide registration counts whichever view its setup
+// wrote. (Windows 7 and later, like Wine, share App Paths between the
+// views, so each write here is also the other view's entry; where the key is
+// redirected, both views are read, the 64-bit one first.)
+TEST_F(BiosFlashTest, RomtoolRegisteredFromEitherRegistryView)
+{
+    const std::wstring romtool = GetDoublesFolder() + L"\\romtool\\Romtool.exe";
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
+    {
+        DeleteFileW(m_strRecordFile.c_str());
+        DeleteMachineKey(kRomtoolAppPath, KEY_WOW64_64KEY);
+        DeleteMachineKey(kRomtoolAppPath, KEY_WOW64_32KEY);
+        WriteMachineString(kRomtoolAppPath, L"", romtool.c_str(), view);
+
+        EXPECT_TRUE(Install(MakeBiosItem("dword 530"))) << view;
+        std::vector<StartRecord> records = Records();
+        ASSERT_EQ(records.size(), 1u) << view;
+        EXPECT_EQ(records[0].strProgram, L"Romtool.exe");
+    }
+    DeleteMachineKey(kRomtoolAppPath, KEY_WOW64_32KEY);
+    DeleteMachineKey(kFlashKey);
+    SetUpTestSuite();
+}
+
 // A standard user's own registration of "Romtool.exe" (App Paths below
 // HKEY_CURRENT_USER, or PATH) never flashes: without the machine-wide entry
 // the item fails with the Romtool message and nothing starts.

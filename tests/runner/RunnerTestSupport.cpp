@@ -36,17 +36,22 @@ std::wstring GetDoublesFolder()
     return path;
 }
 
-void DeleteMachineKey(const wchar_t* keyName)
+void DeleteMachineKey(const wchar_t* keyName, REGSAM view)
 {
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, keyName);
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyName);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyName, 0, KEY_ALL_ACCESS | view, &key) != ERROR_SUCCESS)
+        return;
+    RegDeleteTreeW(key, nullptr);
+    RegCloseKey(key);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, keyName, view, 0);
 }
 
 bool ReadMachineValue(const wchar_t* keyName, const wchar_t* valueName, DWORD& type,
-                      std::string& bytes)
+                      std::string& bytes, REGSAM view)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyName, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyName, 0, KEY_QUERY_VALUE | view, &key) !=
+        ERROR_SUCCESS)
         return false;
     DWORD size = 0;
     bool found = RegQueryValueExW(key, valueName, nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
@@ -59,20 +64,21 @@ bool ReadMachineValue(const wchar_t* keyName, const wchar_t* valueName, DWORD& t
 }
 
 void WriteMachineValue(const wchar_t* keyName, const wchar_t* valueName, DWORD type,
-                       const void* data, DWORD size)
+                       const void* data, DWORD size, REGSAM view)
 {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyName, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyName, 0, nullptr, 0, KEY_SET_VALUE | view, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
         return;
     RegSetValueExW(key, valueName, 0, type, static_cast<const BYTE*>(data), size);
     RegCloseKey(key);
 }
 
-void WriteMachineString(const wchar_t* keyName, const wchar_t* valueName, const wchar_t* text)
+void WriteMachineString(const wchar_t* keyName, const wchar_t* valueName, const wchar_t* text,
+                        REGSAM view)
 {
     WriteMachineValue(keyName, valueName, REG_SZ, text,
-                      static_cast<DWORD>((lstrlenW(text) + 1) * sizeof(wchar_t)));
+                      static_cast<DWORD>((lstrlenW(text) + 1) * sizeof(wchar_t)), view);
 }
 
 std::wstring TextOf(const std::string& bytes)

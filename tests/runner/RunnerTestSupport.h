@@ -46,12 +46,15 @@ std::vector<StartRecord> ReadStartRecords(const std::wstring& recordFile);
 // Folder of the test executable, where the doubles are built.
 std::wstring GetDoublesFolder();
 
-// Deletes a key below HKEY_LOCAL_MACHINE with everything in it.
-void DeleteMachineKey(const wchar_t* keyName);
+// Keys below HKEY_LOCAL_MACHINE, in the test's own registry view or in the
+// one view names (KEY_WOW64_32KEY, KEY_WOW64_64KEY).
 
-// Raw bytes and type of a value below HKEY_LOCAL_MACHINE; false when absent.
+// Deletes a key with everything in it.
+void DeleteMachineKey(const wchar_t* keyName, REGSAM view = 0);
+
+// Raw bytes and type of a value; false when absent.
 bool ReadMachineValue(const wchar_t* keyName, const wchar_t* valueName, DWORD& type,
-                      std::string& bytes);
+                      std::string& bytes, REGSAM view = 0);
 
 // The UTF-16 text of a string value's bytes, up to its first terminator.
 // (The registry counts a terminator into a string written without one when
@@ -59,7 +62,8 @@ bool ReadMachineValue(const wchar_t* keyName, const wchar_t* valueName, DWORD& t
 // little about how it was written.)
 std::wstring TextOf(const std::string& bytes);
 
-// Writes a value below HKEY_LOCAL_MACHINE, creating the key.
+// Writes a value, creating the key.
 void WriteMachineValue(const wchar_t* keyName, const wchar_t* valueName, DWORD type,
-                       const void* data, DWORD size);
-void WriteMachineString(const wchar_t* keyName, const wchar_t* valueName, const wchar_t* text);
+                       const void* data, DWORD size, REGSAM view = 0);
+void WriteMachineString(const wchar_t* keyName, const wchar_t* valueName, const wchar_t* text,
+                        REGSAM view = 0);

@@ -241,4 +241,45 @@ TEST(UpdaterRestartTest, StartsTheUpdaterBesideTheRunValuesProgram)
     EXPECT_EQ(recordFolder.Lines("updater").size(), 1u);
 }
 
+// The product's Uninstall entry and Run value come from its own setup, in
+// the programs' own registry view: the same entries in the other view (the
+// 32-bit one for this 64-bit test) are someone else's and are not used.
+// Works on the real machine keys, since the views are the machine's.
+TEST(OwnRegistryViewTest, EntriesOfTheOtherViewAreNotTheProducts)
+{
+    const std::string entry = UninstallEntry("KestrelTest_OtherView");
+    const char* run = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+    auto write = [](const std::string& key, const char* name, const char* text, REGSAM view) {
+        HKEY h = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0,
+                                  KEY_SET_VALUE | view, nullptr, &h, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                       static_cast<DWORD>(strlen(text) + 1));
+        RegCloseKey(h);
+    };
+    auto remove = [&](REGSAM view) {
+        RegDeleteKeyExA(HKEY_LOCAL_MACHINE, entry.c_str(), view, 0);
+        HKEY h = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, run, 0, KEY_SET_VALUE | view, &h) == ERROR_SUCCESS)
+        {
+            RegDeleteValueA(h, "Vexa Kestrel");
+            RegCloseKey(h);
+        }
+    };
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
+    {
+        write(entry, "DisplayName", "Vexa Kestrel", view);
+        write(entry, "UninstallString", "RunDll32 X.dll,Go ", view);
+        write(entry, "LogFile", "C:\\I\\Setup.ilg", view);
+        write(run, "Vexa Kestrel", "C:\\Kestrel\\KTA.exe", view);
+
+        std::string file, parameters, runValue;
+        const bool own = view == KEY_WOW64_64KEY;
+        EXPECT_EQ(FindPreviousPackage(file, parameters), own);
+        EXPECT_EQ(ReadInstallationRunValue(runValue), own);
+        remove(view);
+    }
+}
+
 }  // namespace

@@ -1,8 +1,16 @@
 // Installed applications from the Uninstall key, their versions, and the
 // hotfix marks; plus the look-ups the filter makes in these lists.
+//
+// On 64-bit Windows the Uninstall key has two views: 64-bit setups write
+// the 64-bit one, 32-bit setups the 32-bit one. Applications are listed from
+// both, 64-bit first. An application belongs to the first view holding an
+// entry of its display name; its version is read from and written to the
+// entries of that view only, so a same-named entry in the other view keeps
+// its own values.
 #include "InstalledInventory.h"
 
 #include "RegistryValue.h"
+#include "SystemBitness.h"
 #include "TraceLog.h"
 #include "UniqueHandle.h"
 #include "WideText.h"
@@ -17,10 +25,12 @@ const wchar_t kPrivateVersionValue[] = L"kta7501e157-4b4a-4850-b6ea-3bea55826ba9
 // installed with an empty version.
 const wchar_t* const kVersionlessTools[] = {L"Ovo Manager", L"Ovo Screen Setting", L"Tidy Mode"};
 
-CRegKey OpenForEnumeration(const wchar_t* path)
+// The product's own keys (the hotfix marks) stay in the program's own view
+// (view 0), where its installer and its peers write them.
+CRegKey OpenForEnumeration(const wchar_t* path, REGSAM view = 0)
 {
     CRegKey key;
-    RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_ENUMERATE_SUB_KEYS, key.Put());
+    RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_ENUMERATE_SUB_KEYS | view, key.Put());
     return key;
 }
 
@@ -50,19 +60,48 @@ bool HasDisplayName(HKEY entry, const wchar_t* displayName)
     return ReadRegistryString(entry, L"DisplayName", name) && EqualsNoCase(name, displayName);
 }
 
+// Calls visit(entry, entryName) for every entry of the Uninstall key in one
+// registry view.
+template <typename Visit>
+void ForEachUninstallEntry(REGSAM view, REGSAM access, Visit visit)
+{
+    ForEachSubkey(OpenForEnumeration(kUninstallKey, view), access | view, visit);
+}
+
+// The view the application of this display name belongs to: the first
+// holding an entry of that name. False when no view holds one.
+bool FindApplicationView(const wchar_t* displayName, REGSAM& applicationView)
+{
+    for (REGSAM view : MachineRegistryViews())
+    {
+        bool held = false;
+        ForEachUninstallEntry(view, KEY_QUERY_VALUE, [&](HKEY entry, const wchar_t*) {
+            held = held || HasDisplayName(entry, displayName);
+        });
+        if (held)
+        {
+            applicationView = view;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 BOOL CInstalledInventory::EnumerateInstalledAP()
 {
-    const CRegKey uninstall = OpenForEnumeration(kUninstallKey);
-    ForEachSubkey(uninstall, KEY_QUERY_VALUE, [this](HKEY entry, const wchar_t*) {
-        wchar_t name[kDisplayNameChars];
-        if (!ReadRegistryString(entry, L"DisplayName", name) || name[0] == L'\0')
-            return;
-        m_aInstalledAP.push_back(name);
-        TraceLog(L"EnumerateInstalledAP - Add %s", name);
-        m_bAPInventoryFound = TRUE;
-    });
+    for (REGSAM view : MachineRegistryViews())
+    {
+        ForEachUninstallEntry(view, KEY_QUERY_VALUE, [this](HKEY entry, const wchar_t*) {
+            wchar_t name[kDisplayNameChars];
+            if (!ReadRegistryString(entry, L"DisplayName", name) || name[0] == L'\0')
+                return;
+            m_aInstalledAP.push_back(name);
+            TraceLog(L"EnumerateInstalledAP - Add %s", name);
+            m_bAPInventoryFound = TRUE;
+        });
+    }
     TraceLog(L"EnumerateInstalledAP - m_aInstalledAP.GetSize() %d",
              static_cast<int>(m_aInstalledAP.size()));
     return 1;
@@ -85,17 +124,20 @@ BOOL CInstalledInventory::GetAPVersion(const wchar_t* displayName, wchar_t* buff
 {
     const size_t capacity = bufferBytes / sizeof(wchar_t);
     bool found = false;
-    // Every entry of the name is examined, so a later one can overwrite the
-    // version an earlier one gave.
-    const CRegKey uninstall = OpenForEnumeration(kUninstallKey);
-    ForEachSubkey(uninstall, KEY_QUERY_VALUE, [&](HKEY entry, const wchar_t*) {
-        if (!HasDisplayName(entry, displayName))
-            return;
-        if (ReadRegistryString(entry, kPrivateVersionValue, buffer, capacity))
-            found = true;
-        else if (!found && ReadRegistryString(entry, L"DisplayVersion", buffer, capacity))
-            found = true;
-    });
+    // Every entry of the name in the application's view is examined, so a
+    // later one can overwrite the version an earlier one gave.
+    REGSAM view = 0;
+    if (FindApplicationView(displayName, view))
+    {
+        ForEachUninstallEntry(view, KEY_QUERY_VALUE, [&](HKEY entry, const wchar_t*) {
+            if (!HasDisplayName(entry, displayName))
+                return;
+            if (ReadRegistryString(entry, kPrivateVersionValue, buffer, capacity))
+                found = true;
+            else if (!found && ReadRegistryString(entry, L"DisplayVersion", buffer, capacity))
+                found = true;
+        });
+    }
     if (found)
         return TRUE;
     for (const wchar_t* tool : kVersionlessTools)
@@ -112,8 +154,10 @@ BOOL CInstalledInventory::GetAPVersion(const wchar_t* displayName, wchar_t* buff
 BOOL CInstalledInventory::SetAPVersion(const wchar_t* displayName, const wchar_t* version) const
 {
     BOOL written = FALSE;
-    const CRegKey uninstall = OpenForEnumeration(kUninstallKey);
-    ForEachSubkey(uninstall, KEY_QUERY_VALUE | KEY_SET_VALUE, [&](HKEY entry, const wchar_t*) {
+    REGSAM view = 0;
+    if (!FindApplicationView(displayName, view))
+        return FALSE;
+    ForEachUninstallEntry(view, KEY_QUERY_VALUE | KEY_SET_VALUE, [&](HKEY entry, const wchar_t*) {
         if (HasDisplayName(entry, displayName) &&
             WriteRegistryString(entry, kPrivateVersionValue, version))
             written = TRUE;

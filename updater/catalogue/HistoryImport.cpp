@@ -3,7 +3,9 @@
 #include "InstalledInventory.h"
 
 #include <string>
+#include <vector>
 
+#include "SystemBitness.h"
 #include "TraceLog.h"
 #include "UniqueHandle.h"
 #include "WideText.h"
@@ -14,38 +16,59 @@ namespace {
 const wchar_t kHistoryServerFolder[] = L"/pub/VEXA/Skylark/Patch/";
 const wchar_t kProductEntryName[] = L"Vexa Kestrel";
 
-// Name of the first file in folder matching pattern, or empty text.
-std::wstring FindFirstMatch(const std::wstring& folder, const wchar_t* pattern)
+// Path of the first file matching pattern in the first folder holding one,
+// or empty text.
+std::wstring FindFirstMatch(const std::vector<std::wstring>& folders, const wchar_t* pattern)
 {
-    WIN32_FIND_DATAW found;
-    CFindHandle find(FindFirstFileW((folder + L"\\" + pattern).c_str(), &found));
-    return find ? std::wstring(found.cFileName) : std::wstring();
+    for (const std::wstring& folder : folders)
+    {
+        WIN32_FIND_DATAW found;
+        CFindHandle find(FindFirstFileW((folder + L"\\" + pattern).c_str(), &found));
+        if (find)
+            return folder + L"\\" + found.cFileName;
+    }
+    return std::wstring();
 }
 
-// The history file to import: a ".cab" already in the drivers folder, or the
-// one a ".mrk" reference names, fetched from the server. Empty when neither
-// gives one.
-std::wstring FindHistoryFile(const std::wstring& driversFolder, const ServerFileDownload& download)
+// The history file to import: a ".cab" already in a drivers folder, or the
+// one a ".mrk" reference names, fetched from the server into the
+// reference's folder. Empty when neither gives one.
+std::wstring FindHistoryFile(const std::vector<std::wstring>& driversFolders,
+                             const ServerFileDownload& download)
 {
-    std::wstring cabName = FindFirstMatch(driversFolder, L"5C17_Vexatron_*.cab");
-    if (!cabName.empty())
-        return driversFolder + L"\\" + cabName;
+    std::wstring cabPath = FindFirstMatch(driversFolders, L"5C17_Vexatron_*.cab");
+    if (!cabPath.empty())
+        return cabPath;
 
-    std::wstring referenceName = FindFirstMatch(driversFolder, L"5C17_Vexatron_*.mrk");
-    if (referenceName.empty())
+    const std::wstring referencePath = FindFirstMatch(driversFolders, L"5C17_Vexatron_*.mrk");
+    if (referencePath.empty())
     {
         TraceLog(L"hFind");
         return std::wstring();
     }
+    const size_t nameStart = referencePath.rfind(L'\\') + 1;
+    const std::wstring referenceName = referencePath.substr(nameStart);
     // The extension is replaced whatever its case: a reference "X.MRK" must
     // not name itself as the file to download.
-    cabName = referenceName.substr(0, referenceName.rfind(L'.')) + L".cab";
-    std::wstring localPath = driversFolder + L"\\" + cabName;
+    const std::wstring cabName = referenceName.substr(0, referenceName.rfind(L'.')) + L".cab";
+    std::wstring localPath = referencePath.substr(0, nameStart) + cabName;
     TraceLog(L"EnumerateInstalledItem - DownloadFile: %s", localPath.c_str());
     std::wstring serverPath = kHistoryServerFolder + cabName;
     if (download && download(serverPath.c_str(), localPath.c_str()) == kDownloadComplete)
         return localPath;
     return std::wstring();
+}
+
+std::wstring MarkerPath(const std::wstring& folder, const wchar_t* modelName)
+{
+    wchar_t path[MAX_PATH];
+    FormatBounded(path, ARRAYSIZE(path), L"%s\\5C17_Vexatron_%s.kta", folder.c_str(), modelName);
+    return path;
+}
+
+bool FileExists(const wchar_t* path)
+{
+    return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 void CreateMarkerFile(const wchar_t* path)
@@ -56,22 +79,41 @@ void CreateMarkerFile(const wchar_t* path)
 
 }  // namespace
 
-std::wstring GetDriversFolder()
+std::vector<std::wstring> GetDriversFolders()
 {
-    wchar_t windows[MAX_PATH] = {};
-    GetWindowsDirectoryW(windows, ARRAYSIZE(windows));
-    return std::wstring(windows) + L"\\system32\\drivers";
+    wchar_t windowsFolder[MAX_PATH] = {};
+    GetWindowsDirectoryW(windowsFolder, ARRAYSIZE(windowsFolder));
+    const std::wstring windows = windowsFolder;
+    if (!IsSystem64Bit())
+        return {windows + L"\\system32\\drivers"};
+    // The 32-bit side has its fixed name on every 64-bit Windows.
+    const std::wstring wow64Drivers = windows + L"\\SysWOW64\\drivers";
+#if defined(_WIN64)
+    return {windows + L"\\system32\\drivers", wow64Drivers};
+#else
+    // A 32-bit program reaches the system's own "system32" only through
+    // "Sysnative"; where that is missing (64-bit Windows XP without its
+    // update) only the 32-bit side is left.
+    const std::wstring sysnative = windows + L"\\Sysnative";
+    const DWORD attributes = GetFileAttributesW(sysnative.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {wow64Drivers};
+    return {sysnative + L"\\drivers", wow64Drivers};
+#endif
 }
 
 BOOL CInstalledInventory::EnumerateInstalledItem(const wchar_t* modelName,
                                                  const wchar_t* productVersion,
                                                  const ServerFileDownload& download)
 {
-    const std::wstring driversFolder = GetDriversFolder();
-    wchar_t markerPath[MAX_PATH];
-    FormatBounded(markerPath, ARRAYSIZE(markerPath), L"%s\\5C17_Vexatron_%s.kta",
-                  driversFolder.c_str(), modelName);
-    TraceLog(L"EnumerateInstalledItem - sKTAFile: %s", markerPath);
+    const std::vector<std::wstring> driversFolders = GetDriversFolders();
+    // The marker is made in the first folder and counts in any of them: a
+    // 32-bit updater of before made it on the 32-bit side.
+    const std::wstring marker = MarkerPath(driversFolders.front(), modelName);
+    bool markerFound = false;
+    for (const std::wstring& folder : driversFolders)
+        markerFound = markerFound || FileExists(MarkerPath(folder, modelName).c_str());
+    TraceLog(L"EnumerateInstalledItem - sKTAFile: %s", marker.c_str());
     TraceLog(L"EnumerateInstalledItem - FindFirstFile...");
 
     for (const std::wstring& displayName : m_aInstalledAP)
@@ -90,10 +132,10 @@ BOOL CInstalledInventory::EnumerateInstalledItem(const wchar_t* modelName,
         }
     }
 
-    if (GetFileAttributesW(markerPath) == INVALID_FILE_ATTRIBUTES)
+    if (!markerFound)
     {
         TraceLog(L"EnumerateInstalledItem - do once...");
-        std::wstring historyFile = FindHistoryFile(driversFolder, download);
+        std::wstring historyFile = FindHistoryFile(driversFolders, download);
         TraceLog(L"EnumerateInstalledItem - sHistoryFile: %s", historyFile.c_str());
         if (!historyFile.empty())
         {
@@ -109,7 +151,7 @@ BOOL CInstalledInventory::EnumerateInstalledItem(const wchar_t* modelName,
         }
         // Made even when nothing could be imported, so that the import is
         // not tried again.
-        CreateMarkerFile(markerPath);
+        CreateMarkerFile(marker.c_str());
     }
 
     InstalledItem* product = nullptr;

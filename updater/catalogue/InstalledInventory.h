@@ -88,5 +88,9 @@ void ReadDriverKey(const wchar_t* driverKeyName, HardwareIdEntry& entry);
 // A driver date file time as month/day/year, "%02d/%02d/%04d".
 void FormatDriverDate(const FILETIME& fileTime, wchar_t* buffer, size_t capacity);
 
-// The Windows directory's "system32\drivers" folder, without a trailing "\".
-std::wstring GetDriversFolder();
+// The drivers folders that may hold the factory history files and the
+// import marker, without a trailing "\": the system's own
+// "system32\drivers" first (the marker is made there), then on 64-bit
+// Windows the 32-bit side "SysWOW64\drivers", which a 32-bit program's
+// "system32" leads to.
+std::vector<std::wstring> GetDriversFolders();

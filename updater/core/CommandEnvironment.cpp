@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "SystemBitness.h"
 #include "UniqueHandle.h"
 
 namespace {
@@ -11,12 +12,14 @@ constexpr wchar_t kRomtoolAppPathKey[] =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Romtool.exe";
 constexpr DWORD kValueUnits = MAX_PATH * 4;
 
-// A string value below HKEY_LOCAL_MACHINE as stored (not expanded); empty
-// when missing, of another type or too long.
-std::wstring ReadMachineText(const wchar_t* keyName, const wchar_t* valueName)
+// A string value below HKEY_LOCAL_MACHINE in one registry view (0: the
+// program's own) as stored (not expanded); empty when missing, of another
+// type or too long.
+std::wstring ReadMachineText(const wchar_t* keyName, const wchar_t* valueName, REGSAM view = 0)
 {
     CRegKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyName, 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyName, 0, KEY_QUERY_VALUE | view, key.Put()) !=
+        ERROR_SUCCESS)
         return std::wstring();
     wchar_t text[kValueUnits + 1] = {};
     DWORD type = 0;
@@ -51,6 +54,9 @@ CommandVariables GetCommandVariables(const std::wstring& itemFolder)
         {L"CommonProgramFiles(x86)", L"CommonFilesDir (x86)"},
         {L"CommonProgramW6432", L"CommonW6432Dir"},
     };
+    // The program's own view, so that the folders are the ones its own
+    // environment would name: a 32-bit updater's %ProgramFiles% is the
+    // 32-bit programs' folder, as the index's commands were written for.
     for (const auto& folder : folders)
     {
         std::wstring value = ReadMachineText(kCurrentVersionKey, folder.second);
@@ -62,11 +68,17 @@ CommandVariables GetCommandVariables(const std::wstring& itemFolder)
 
 std::wstring GetFlashUtilityPath()
 {
-    std::wstring path = FlashUtilityPathOf(ReadMachineText(kRomtoolAppPathKey, L"").c_str());
-    if (path.empty())
-        return path;
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return std::wstring();
-    return path;
+    // The utility's setup may be 64-bit or 32-bit: its registration counts in
+    // either view, the 64-bit one first.
+    for (REGSAM view : MachineRegistryViews())
+    {
+        std::wstring path =
+            FlashUtilityPathOf(ReadMachineText(kRomtoolAppPathKey, L"", view).c_str());
+        if (path.empty())
+            continue;
+        DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return path;
+    }
+    return std::wstring();
 }

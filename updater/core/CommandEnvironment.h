@@ -14,5 +14,7 @@
 CommandVariables GetCommandVariables(const std::wstring& itemFolder);
 
 // The flashing utility as the machine-wide App Paths entry "Romtool.exe"
-// gives it (absolute, and the file exists); empty when there is none.
+// gives it (absolute, and the file exists), from the first registry view
+// whose entry names one (on 64-bit Windows the 64-bit view first); empty
+// when there is none.
 std::wstring GetFlashUtilityPath();

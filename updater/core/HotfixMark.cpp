@@ -3,6 +3,8 @@
 #include "InstallRules.h"
 #include "UniqueHandle.h"
 
+// The marks stay in the program's own registry view (the 32-bit one for the
+// shipped programs), where its peers read them.
 LSTATUS MarkHotfixInstalled(const wchar_t* name, const wchar_t* version)
 {
     std::wstring keyName = FormatHotfixKey(name);

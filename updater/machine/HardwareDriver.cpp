@@ -3,27 +3,13 @@
 #include <cstdio>
 
 #include "ProcessFlags.h"
+#include "SystemBitness.h"
 #include "TraceLog.h"
 #include "WideText.h"
 
 BOOL DetectSystem64Bit()
 {
-#if defined(_WIN64)
-    // A 64-bit process runs on 64-bit Windows only; IsWow64Process answers
-    // FALSE for it, so asking would call the system 32-bit.
-    g_bIsWow64 = TRUE;
-#else
-    using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
-    g_bIsWow64 = FALSE;
-    if (HMODULE hKernel = GetModuleHandleW(L"kernel32"))
-    {
-        auto pfnIsWow64Process = reinterpret_cast<IsWow64ProcessFn>(
-            reinterpret_cast<void*>(GetProcAddress(hKernel, "IsWow64Process")));
-        BOOL bWow64 = FALSE;
-        if (pfnIsWow64Process && pfnIsWow64Process(GetCurrentProcess(), &bWow64))
-            g_bIsWow64 = bWow64;
-    }
-#endif
+    g_bIsWow64 = IsSystem64Bit() ? TRUE : FALSE;
     return g_bIsWow64;
 }
 

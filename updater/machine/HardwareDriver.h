@@ -22,6 +22,9 @@ constexpr DWORD IOCTL_UNMAP_PHYSICAL_MEMORY = 0x0022282C;  // in: u32 view
 BOOL DetectSystem64Bit();
 
 // The executable's folder, "SYS\" or "SYS64\" by g_bIsWow64, "kestupio.sys".
+// The kernel's bitness decides, not the program's: the 32-bit updater on
+// 64-bit Windows loads the 64-bit image. The program folder lies outside
+// "system32", so no file-system redirection applies to the path.
 void BuildDriverImagePath(wchar_t* pszPath, size_t cchPath);
 
 class CHardwareDriver : public IPhysicalMemory

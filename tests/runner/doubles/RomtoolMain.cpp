@@ -2,7 +2,8 @@
 // started, holds when asked (HoldWhileAsked), then leaves the verdict that
 // the image file asks for under HKLM "SOFTWARE\VEXA\PELM60\BIOSFLASH":
 // "dword N" writes `Error Code` as REG_DWORD N, "text T" writes it as
-// REG_SZ T, "none" writes nothing.
+// REG_SZ T, "none" writes nothing; with "32:" before the order it writes
+// the 32-bit registry view, as a 32-bit utility on 64-bit Windows would.
 #include <windows.h>
 
 #include <cstdlib>
@@ -27,11 +28,17 @@ std::string ReadImage(const std::wstring& path)
     return bytes;
 }
 
-void WriteVerdict(const std::string& order)
+void WriteVerdict(std::string order)
 {
+    REGSAM view = 0;
+    if (order.compare(0, 3, "32:") == 0)
+    {
+        view = KEY_WOW64_32KEY;
+        order.erase(0, 3);
+    }
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VEXA\\PELM60\\BIOSFLASH", 0, nullptr, 0,
-                        KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+                        KEY_SET_VALUE | view, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return;
     if (order.compare(0, 6, "dword ") == 0)
     {
