@@ -8,4 +8,6 @@ if ! why=$(tools/runs-32bit.sh --wine); then
     echo "The 32-bit end-to-end scenarios (*_i686) are reported as skipped: $why"
 fi
 cd build/x86_64
-ctest --output-on-failure -j "$(nproc)"
+# Two tests a core: the end-to-end scenarios spend most of their time
+# waiting for windows, timers and the programs' own pauses.
+ctest --output-on-failure -j "$(($(nproc) * 2))"
