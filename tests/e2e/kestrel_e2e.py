@@ -381,16 +381,20 @@ class Machine:
 
     # Windows.
 
-    def probe(self, *args):
-        """What a read-only kwinprobe command prints. A Wine start can fail
-        now and then when several machines start at once, so a failed one
-        is tried again."""
+    def repeatable(self, *args, timeout=60):
+        """What a command that is harmless to repeat prints. A Wine start can
+        fail now and then when several machines start at once, so a failed
+        one is tried again."""
         for _ in range(3):
-            result = self.wine(BENCH["tools"]["kwinprobe"], *args, check=False)
+            result = self.wine(*args, check=False, timeout=timeout)
             if result.returncode == 0:
                 return result.stdout
             time.sleep(0.5)
-        raise AssertionError("kwinprobe %s failed (%d)" % (" ".join(args), result.returncode))
+        raise AssertionError("%s failed (%d)" % (" ".join(args), result.returncode))
+
+    def probe(self, *args, timeout=60):
+        """What a kwinprobe command prints."""
+        return self.repeatable(BENCH["tools"]["kwinprobe"], *args, timeout=timeout)
 
     def windows(self):
         """Visible top-level windows, each a dict with hwnd, pid, class,
@@ -453,10 +457,15 @@ class Machine:
         return boxes
 
     def click(self, window, control_id):
-        self.wine(BENCH["tools"]["kwinprobe"], "click", str(window["hwnd"]), str(control_id))
+        self.probe("click", str(window["hwnd"]), str(control_id))
 
     def close(self, window):
-        self.wine(BENCH["tools"]["kwinprobe"], "close", str(window["hwnd"]))
+        self.probe("close", str(window["hwnd"]))
+
+    def session_end_refused(self, window):
+        """Whether the window refuses to let the session end when asked as
+        Windows asks before a shut-down."""
+        return self.probe("queryend", str(window["hwnd"]), timeout=90).strip() == "refused"
 
     def screenshot(self, label):
         """Saves the screen as <build>/e2e/screenshots/<machine>-<label>.png."""
@@ -465,10 +474,10 @@ class Machine:
     # Named objects and services.
 
     def mutex_exists(self, name):
-        return self.wine(BENCH["tools"]["kwinprobe"], "mutex", name, check=False).returncode == 0
+        return self.probe("mutex", name).strip() == "yes"
 
     def service_exists(self, name):
-        return self.wine(BENCH["tools"]["kwinprobe"], "service", name, check=False).returncode == 0
+        return self.probe("service", name).strip() == "yes"
 
     # Registry.
 
@@ -497,7 +506,7 @@ class Machine:
         path = os.path.join(self.prefix, "drive_c", "kestrel-setup.reg")
         with open(path, "w", encoding="utf-16") as f:
             f.write("\r\n".join(lines) + "\r\n")
-        self.reg("import", r"C:\kestrel-setup.reg", view=view)
+        self.repeatable("reg", "import", r"C:\kestrel-setup.reg", "/reg:%d" % (view or BITS))
         os.remove(path)
 
     def exported_keys(self, key, view=None):

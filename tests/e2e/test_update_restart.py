@@ -11,7 +11,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kestrel_e2e import BENCH, SHARED_KEY, Dmi, run_scenarios, wait_until  # noqa: E402
+from kestrel_e2e import SHARED_KEY, Dmi, run_scenarios, wait_until  # noqa: E402
 from test_update_run import COMPLETED, bench, item, start_and_connect  # noqa: E402
 from update_bench import (CHECK_ALL, OK, STATUS, answer, history_records,  # noqa: E402
                           install_applications, pending_work, remove_power, rows, set_power,
@@ -177,9 +177,8 @@ class UpdateRestartTest(unittest.TestCase):
             run, window = start_and_connect(m, server)
             choose_all_and_start(m, window)
             wait_until(lambda: m.starts(), "the first installer starting", timeout=60)
-            refused = m.wine(BENCH["tools"]["kwinprobe"], "queryend", str(window["hwnd"]),
-                             check=False, timeout=90).returncode
-            self.assertEqual(refused, 0, "Windows may not end the session during an install")
+            self.assertTrue(m.session_end_refused(window),
+                            "Windows may not end the session during an install")
             self.assertEqual(answer(m, OK, timeout=60), REBOOT)
             self.assertEqual(wait_gone(run), 0)
             self.assertEqual(len(m.starts()), 1, "the run stops after the item in progress")

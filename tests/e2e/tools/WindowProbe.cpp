@@ -3,8 +3,8 @@
 //
 //     kwinprobe.exe windows          visible top-level windows and their
 //                                    controls, one JSON object per line
-//     kwinprobe.exe mutex NAME       exit code 0 when the named mutex exists
-//     kwinprobe.exe service NAME     exit code 0 when the service is installed
+//     kwinprobe.exe mutex NAME       "yes" when the named mutex exists, else "no"
+//     kwinprobe.exe service NAME     "yes" when the service is installed, else "no"
 //     kwinprobe.exe list HWND ID     the column titles of the dialog's list
 //                                    view ID, then its rows, one JSON array
 //                                    of texts per line
@@ -19,8 +19,12 @@
 //     kwinprobe.exe click HWND ID    clicks the dialog's button ID
 //     kwinprobe.exe close HWND       asks the window to close
 //     kwinprobe.exe queryend HWND    asks the window whether the session may
-//                                    end, as Windows does before a shut-down;
-//                                    exit code 0 when it refused
+//                                    end, as Windows does before a shut-down:
+//                                    "refused" or "allowed"
+//
+// Exit code 0 means the command had its answer or did its deed; anything
+// else (the window is gone, say) lets the caller tell a real answer from a
+// Wine start that failed under load.
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
@@ -325,6 +329,13 @@ int PrintTree(HWND hTree)
     return 0;
 }
 
+int PrintAnswer(const char* answer)
+{
+    printf("%s\n", answer);
+    fflush(stdout);
+    return 0;
+}
+
 HWND ParseWindow(const wchar_t* text)
 {
     return reinterpret_cast<HWND>(static_cast<ULONG_PTR>(wcstoull(text, nullptr, 10)));
@@ -348,20 +359,20 @@ int wmain()
     if (command == L"mutex" && argc == 3)
     {
         HANDLE hMutex = OpenMutexW(SYNCHRONIZE, FALSE, argv[2]);
-        if (!hMutex)
-            return 1;
-        CloseHandle(hMutex);
-        return 0;
+        if (hMutex)
+            CloseHandle(hMutex);
+        return PrintAnswer(hMutex ? "yes" : "no");
     }
     if (command == L"service" && argc == 3)
     {
         SC_HANDLE hManager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-        SC_HANDLE hService = hManager ? OpenServiceW(hManager, argv[2], SERVICE_QUERY_STATUS) : nullptr;
+        if (!hManager)
+            return 1;
+        SC_HANDLE hService = OpenServiceW(hManager, argv[2], SERVICE_QUERY_STATUS);
         if (hService)
             CloseServiceHandle(hService);
-        if (hManager)
-            CloseServiceHandle(hManager);
-        return hService ? 0 : 1;
+        CloseServiceHandle(hManager);
+        return PrintAnswer(hService ? "yes" : "no");
     }
     if (command == L"list" && argc == 4)
     {
@@ -389,8 +400,8 @@ int wmain()
         DWORD_PTR answer = TRUE;
         if (!SendMessageTimeoutW(ParseWindow(argv[2]), WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL,
                                  60000, &answer))
-            return 2;
-        return answer ? 1 : 0;
+            return 1;
+        return PrintAnswer(answer ? "allowed" : "refused");
     }
     return 2;
 }
