@@ -302,10 +302,22 @@ class Machine:
             self.set_registry({SHARED_KEY: {}, SHARED_KEY + r"\2.1.0": {}})
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, exc_type, *exc):
+        if exc_type is not None:
+            self._report_runs()
         self.shutdown()
         shutil.rmtree(self.prefix, ignore_errors=True)
         return False
+
+    def _report_runs(self):
+        """Tells on stderr how each program started ended and what it traced
+        last, so that a failed scenario shows whether a program died."""
+        for number, run in enumerate(self.runs, 1):
+            code = run.process.poll()
+            state = "still running" if code is None else "ended with %d" % code
+            sys.stderr.write("%s run %d: %s; its last traces:\n" % (self.name, number, state))
+            for line in run.traces()[-10:]:
+                sys.stderr.write("    %s\n" % line)
 
     def _copy_prefix(self):
         template = template_prefix()
