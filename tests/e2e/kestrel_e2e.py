@@ -493,10 +493,15 @@ class Machine:
 
     # Registry.
 
+    @staticmethod
+    def reg_command(*args, view=None):
+        """Wine's "reg" with args, in the registry view of `view` bits
+        (default: the programs' own)."""
+        return ("reg",) + args + ("/reg:%d" % (view or BITS),)
+
     def reg(self, *args, view=None, check=True):
-        """Runs Wine's "reg" in the registry view of `view` bits (default:
-        the programs' own)."""
-        return self.wine("reg", *args, "/reg:%d" % (view or BITS), check=check)
+        """Runs reg_command(*args, view=view)."""
+        return self.wine(*self.reg_command(*args, view=view), check=check)
 
     def set_registry(self, keys, view=None):
         """Creates keys and values: {key path: {value name: value}}; an int
@@ -518,7 +523,7 @@ class Machine:
         path = os.path.join(self.prefix, "drive_c", "kestrel-setup.reg")
         with open(path, "w", encoding="utf-16") as f:
             f.write("\r\n".join(lines) + "\r\n")
-        self.repeatable("reg", "import", r"C:\kestrel-setup.reg", "/reg:%d" % (view or BITS))
+        self.repeatable(*self.reg_command("import", r"C:\kestrel-setup.reg", view=view))
         os.remove(path)
 
     def exported_keys(self, key, view=None):
