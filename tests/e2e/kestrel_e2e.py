@@ -234,7 +234,7 @@ def template_prefix():
     once per run before the first end-to-end test)."""
     template = BENCH["template_prefix"]
     if not os.path.exists(os.path.join(template, "system.reg")):
-        subprocess.run([BENCH["make_prefix"], template], check=True)
+        subprocess.run([BENCH["make_prefix"], template, BENCH["tools"]["kcrash"]], check=True)
     return template
 
 
@@ -303,21 +303,40 @@ class Machine:
         return self
 
     def __exit__(self, exc_type, *exc):
-        if exc_type is not None:
+        crashes = self.crashes()
+        if exc_type is not None or crashes:
             self._report_runs()
         self.shutdown()
         shutil.rmtree(self.prefix, ignore_errors=True)
+        # Wine's own programs are the platform's; they are only told of.
+        ours = [crash for crash in crashes if not crash.lower().startswith("c:\\windows\\")]
+        if exc_type is None and ours:
+            raise AssertionError("crashed on the machine: " + "; ".join(ours))
         return False
 
     def _report_runs(self):
         """Tells on stderr how each program started ended and what it traced
-        last, so that a failed scenario shows whether a program died."""
+        last, and which programs crashed, so that a failed scenario shows
+        whether a program died."""
         for number, run in enumerate(self.runs, 1):
             code = run.process.poll()
             state = "still running" if code is None else "ended with %d" % code
             sys.stderr.write("%s run %d: %s; its last traces:\n" % (self.name, number, state))
             for line in run.traces()[-10:]:
                 sys.stderr.write("    %s\n" % line)
+        for crash in self.crashes():
+            sys.stderr.write("%s: crashed: %s\n" % (self.name, crash))
+
+    def crashes(self):
+        """The programs that crashed on the machine so far, outside the
+        bench's debugger, as "<image path> (pid <pid>)" (the machine's crash
+        recorder writes them)."""
+        try:
+            with open(os.path.join(self.prefix, "drive_c", "windows", "bench-crashes.txt"),
+                      encoding="utf-8", errors="replace") as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
 
     def _copy_prefix(self):
         template = template_prefix()
