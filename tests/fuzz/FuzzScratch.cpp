@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "TestFiles.h"
 #include "UniqueHandle.h"
 
 namespace {
@@ -57,14 +58,8 @@ bool HoldsOnly(const std::wstring& folder, const wchar_t* only)
 
 CFuzzScratch::CFuzzScratch()
 {
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    wchar_t name[MAX_PATH];
-    GetTempFileNameW(base, L"kfz", 0, name);
-    DeleteFileW(name);
-    m_sandbox = name;
+    m_sandbox = CreateScratchFolder(L"kfz");
     m_folder = m_sandbox;
-    CreateDirectoryW(m_folder.c_str(), nullptr);
     for (const wchar_t* level : kLevels)
     {
         m_folder += L"\\";

@@ -1,21 +1,15 @@
 #include "TestFiles.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 #include <windows.h>
 #include <shellapi.h>
 
 #include <gtest/gtest.h>
 
-CTempFolder::CTempFolder()
+CTempFolder::CTempFolder() : m_path(CreateScratchFolder(L"kst"))
 {
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    wchar_t name[MAX_PATH];
-    GetTempFileNameW(base, L"kst", 0, name);
-    DeleteFileW(name);
-    CreateDirectoryW(name, nullptr);
-    m_path = name;
 }
 
 CTempFolder::~CTempFolder()
@@ -39,6 +33,21 @@ std::wstring CTempFolder::WriteBytes(const wchar_t* name, const std::string& byt
     WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);
     return path;
+}
+
+std::wstring CreateScratchFolder(const wchar_t* prefix)
+{
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    const std::wstring stem = base + (prefix + std::to_wstring(GetCurrentProcessId())) + L"-";
+    for (unsigned n = 0;; ++n)
+    {
+        std::wstring path = stem + std::to_wstring(n);
+        if (CreateDirectoryW(path.c_str(), nullptr))
+            return path;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            throw std::runtime_error("cannot create a scratch folder");
+    }
 }
 
 std::string ReadFileBytes(const std::wstring& path)

@@ -22,6 +22,11 @@ private:
     std::wstring m_path;
 };
 
+// Creates a new, empty folder named <prefix><pid>-<n> in the temporary folder
+// and returns its path. Test programs share one Wine machine and run side by
+// side: CreateDirectory itself decides whose a name is.
+std::wstring CreateScratchFolder(const wchar_t* prefix);
+
 std::string ReadFileBytes(const std::wstring& path);
 bool PathExists(const std::wstring& path);
 
