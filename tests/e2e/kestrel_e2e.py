@@ -305,7 +305,7 @@ class Machine:
     def __exit__(self, exc_type, *exc):
         crashes = self.crashes()
         if exc_type is not None or crashes:
-            self._report_runs()
+            self._report_runs(crashes)
         self.shutdown()
         shutil.rmtree(self.prefix, ignore_errors=True)
         # Wine's own programs are the platform's; they are only told of.
@@ -314,7 +314,7 @@ class Machine:
             raise AssertionError("crashed on the machine: " + "; ".join(ours))
         return False
 
-    def _report_runs(self):
+    def _report_runs(self, crashes):
         """Tells on stderr how each program started ended and what it traced
         last, and which programs crashed, so that a failed scenario shows
         whether a program died."""
@@ -324,7 +324,7 @@ class Machine:
             sys.stderr.write("%s run %d: %s; its last traces:\n" % (self.name, number, state))
             for line in run.traces()[-10:]:
                 sys.stderr.write("    %s\n" % line)
-        for crash in self.crashes():
+        for crash in crashes:
             sys.stderr.write("%s: crashed: %s\n" % (self.name, crash))
 
     def crashes(self):
